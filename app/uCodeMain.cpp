@@ -1,0 +1,231 @@
+#include "app/uCodeMain.h"
+
+#include "platform/vcl/FormLoader.h"
+#include "platform/win32/ShellDrop.h"
+
+TForm1* Form1 = nullptr;
+
+namespace {
+constexpr DWORD kBatchBufferSize = 8192;
+constexpr DWORD kAsManyAsFit = 0xFFFFFFFF;
+
+// Runs its action when the scope ends, however it ends.
+class Finally {
+public:
+    explicit Finally(std::function<void()> action) : m_action(std::move(action)) {}
+    ~Finally() { m_action(); }
+    Finally(const Finally&) = delete;
+    Finally& operator=(const Finally&) = delete;
+
+private:
+    std::function<void()> m_action;
+};
+
+// One batch into a fresh buffer. Returns the API's result; the caller owns the
+// buffer afterwards.
+DWORD readBatch(HANDLE handle, void* buffer, DWORD& count)
+{
+    count = kAsManyAsFit;
+    DWORD size = kBatchBufferSize;
+    return WNetEnumResourceA(handle, &count, buffer, &size);
+}
+
+void runWork(void* buffer, DWORD count, const EnumEntryWork& work)
+{
+    auto* records = static_cast<NETRESOURCEA*>(buffer);
+    for (DWORD i = 0; i < count; ++i)
+        work(records[i]);
+}
+} // namespace
+
+EnumOutcome EnumNetworkContainer(DWORD scope, DWORD type, DWORD usage, NETRESOURCEA* container,
+                                 const EnumEntryWork& work)
+{
+    HANDLE handle = nullptr;
+    if (WNetOpenEnumA(scope, type, usage, container, &handle) != 0)
+        return {EnumBatches::NotOpened, false};
+
+    EnumOutcome outcome;
+    try {
+        for (;;) {
+            void* buffer = GetMem(kBatchBufferSize);
+            Finally releaseBuffer([buffer] { FreeMem(buffer); });
+            DWORD count = 0;
+            const DWORD result = readBatch(handle, buffer, count);
+            if (result == 0) {
+                runWork(buffer, count, work);
+                continue;
+            }
+            outcome.batches = result == ERROR_NO_MORE_ITEMS ? EnumBatches::Complete : EnumBatches::Failed;
+            break;
+        }
+    } catch (...) {
+        WNetCloseEnum(handle);
+        throw;
+    }
+    outcome.closed = WNetCloseEnum(handle) == 0;
+    return outcome;
+}
+
+OneBatchOutcome EnumNetworkContainerOneBatch(DWORD scope, DWORD type, DWORD usage, NETRESOURCEA* container,
+                                             const EnumEntryWork& work)
+{
+    OneBatchOutcome outcome;
+    HANDLE handle = nullptr;
+    if (WNetOpenEnumA(scope, type, usage, container, &handle) != 0)
+        return outcome;
+    outcome.opened = true;
+
+    void* buffer = nullptr;
+    try {
+        buffer = GetMem(kBatchBufferSize);
+        DWORD count = 0;
+        outcome.batchResult = readBatch(handle, buffer, count);
+        if (outcome.batchResult == 0) {
+            runWork(buffer, count, work);
+            outcome.buffer = buffer;
+        } else {
+            FreeMem(buffer);
+        }
+        buffer = nullptr;
+    } catch (...) {
+        FreeMem(buffer);
+        WNetCloseEnum(handle);
+        throw;
+    }
+    outcome.closed = WNetCloseEnum(handle) == 0;
+    return outcome;
+}
+
+void EnumNetworkWorkgroups(TTreeView* tree)
+{
+    Screen->SetCursor(crHourGlass);
+    TList* providers = nullptr;
+    void* providerBuffer = nullptr;
+    Finally done([&] {
+        FreeMem(providerBuffer);
+        delete providers;
+        Screen->SetCursor(crDefault);
+    });
+
+    TTreeNode* parentNode = tree->Selected();
+    providers = new TList();
+
+    const OneBatchOutcome top =
+        EnumNetworkContainerOneBatch(RESOURCE_GLOBALNET, RESOURCETYPE_DISK, RESOURCEUSAGE_CONTAINER, nullptr,
+                                     [&](NETRESOURCEA& provider) { providers->Add(&provider); });
+    providerBuffer = top.buffer;
+    if (!top.opened || top.batchResult != 0 || !top.closed)
+        return;
+
+    for (int i = 0; i < providers->Count(); ++i) {
+        // The copy still points at the texts in the providers' buffer.
+        NETRESOURCEA provider = *static_cast<NETRESOURCEA*>(providers->Items(i));
+        const EnumOutcome outcome = EnumNetworkContainer(
+            RESOURCE_GLOBALNET, RESOURCETYPE_DISK, RESOURCEUSAGE_CONTAINER, &provider, [](NETRESOURCEA& entry) {
+                TTreeNode* node = Form1->TreeView1->Items->AddChild(
+                    nullptr, entry.lpRemoteName ? AnsiString(entry.lpRemoteName) : AnsiString());
+                node->SetImageIndex(1);
+            });
+        if (outcome.batches == EnumBatches::NotOpened || !outcome.closed)
+            return;
+    }
+}
+
+void EnumWorkgroupComputers(TTreeView*) {}
+
+void EnumComputerShares(const AnsiString&, TStringList*) {}
+
+void TForm1::FormCreate(TObject*)
+{
+    DragAcceptFiles(ShellListView1->Handle(), TRUE);
+    Application->OnMessage = [this](MSG& Msg, bool& Handled) { HandleShellFileDrop(Msg, Handled); };
+    btConnClick(nullptr);
+}
+
+void TForm1::btConnClick(TObject*)
+{
+    TreeView1->Items->Clear();
+    EnumNetworkWorkgroups(TreeView1);
+}
+
+void TForm1::TreeView1Change(TObject*, TTreeNode*) {}
+void TForm1::TreeView2Change(TObject*, TTreeNode*) {}
+void TForm1::TreeView3Click(TObject*) {}
+void TForm1::SpeedButton1Click(TObject*) {}
+void TForm1::SpeedButton2Click(TObject*) {}
+void TForm1::SpeedButton3Click(TObject*) {}
+void TForm1::SpeedButton4Click(TObject*) {}
+void TForm1::SpeedButton5Click(TObject*) {}
+void TForm1::SpeedButton6Click(TObject*) {}
+void TForm1::SpeedButton7Click(TObject*) {}
+void TForm1::SpeedButton8Click(TObject*) {}
+void TForm1::SpeedButton9Click(TObject*) {}
+void TForm1::SpeedButton10Click(TObject*) {}
+void TForm1::ShellListView1DragOver(TObject*, TObject*, int, int, TDragState, bool&) {}
+void TForm1::ShellListView1DragDrop(TObject*, TObject*, int, int) {}
+void TForm1::ShellListView2DragOver(TObject*, TObject*, int, int, TDragState, bool&) {}
+void TForm1::ShellListView2DragDrop(TObject*, TObject*, int, int) {}
+void TForm1::HandleShellFileDrop(MSG&, bool&) {}
+void TForm1::DropTargetFolder(POINT, AnsiString&) {}
+void TForm1::ShellCopy(HWND, const AnsiString&, const AnsiString&) {}
+
+void TForm1::DeclareMembers(FormMembers& m)
+{
+    m.field("XPManifest1", XPManifest1);
+    m.field("StatusBar1", StatusBar1);
+    m.field("RzPanel1", RzPanel1);
+    m.field("ImageList1", ImageList1);
+    m.field("RzPanel3", RzPanel3);
+    m.field("btConn", btConn);
+    m.field("RzPanel4", RzPanel4);
+    m.field("TreeView1", TreeView1);
+    m.field("TreeView2", TreeView2);
+    m.field("Label1", Label1);
+    m.field("Label2", Label2);
+    m.field("Label3", Label3);
+    m.field("Splitter1", Splitter1);
+    m.field("RzPanel5", RzPanel5);
+    m.field("RzPanel6", RzPanel6);
+    m.field("RzPanel8", RzPanel8);
+    m.field("RzPanel9", RzPanel9);
+    m.field("SpeedButton1", SpeedButton1);
+    m.field("SpeedButton2", SpeedButton2);
+    m.field("SpeedButton3", SpeedButton3);
+    m.field("SpeedButton4", SpeedButton4);
+    m.field("SpeedButton5", SpeedButton5);
+    m.field("RzPanel7", RzPanel7);
+    m.field("SpeedButton6", SpeedButton6);
+    m.field("SpeedButton7", SpeedButton7);
+    m.field("SpeedButton8", SpeedButton8);
+    m.field("SpeedButton9", SpeedButton9);
+    m.field("SpeedButton10", SpeedButton10);
+    m.field("RzPanel2", RzPanel2);
+    m.field("RzPanel10", RzPanel10);
+    m.field("ShellListView1", ShellListView1);
+    m.field("RzPanel11", RzPanel11);
+    m.field("RzPanel12", RzPanel12);
+    m.field("ShellListView2", ShellListView2);
+    m.field("TreeView3", TreeView3);
+    m.field("ImageList2", ImageList2);
+
+    m.handler("FormCreate", this, &TForm1::FormCreate);
+    m.handler("btConnClick", this, &TForm1::btConnClick);
+    m.handler("TreeView1Change", this, &TForm1::TreeView1Change);
+    m.handler("TreeView2Change", this, &TForm1::TreeView2Change);
+    m.handler("TreeView3Click", this, &TForm1::TreeView3Click);
+    m.handler("SpeedButton1Click", this, &TForm1::SpeedButton1Click);
+    m.handler("SpeedButton2Click", this, &TForm1::SpeedButton2Click);
+    m.handler("SpeedButton3Click", this, &TForm1::SpeedButton3Click);
+    m.handler("SpeedButton4Click", this, &TForm1::SpeedButton4Click);
+    m.handler("SpeedButton5Click", this, &TForm1::SpeedButton5Click);
+    m.handler("SpeedButton6Click", this, &TForm1::SpeedButton6Click);
+    m.handler("SpeedButton7Click", this, &TForm1::SpeedButton7Click);
+    m.handler("SpeedButton8Click", this, &TForm1::SpeedButton8Click);
+    m.handler("SpeedButton9Click", this, &TForm1::SpeedButton9Click);
+    m.handler("SpeedButton10Click", this, &TForm1::SpeedButton10Click);
+    m.handler("ShellListView1DragOver", this, &TForm1::ShellListView1DragOver);
+    m.handler("ShellListView1DragDrop", this, &TForm1::ShellListView1DragDrop);
+    m.handler("ShellListView2DragOver", this, &TForm1::ShellListView2DragOver);
+    m.handler("ShellListView2DragDrop", this, &TForm1::ShellListView2DragDrop);
+}

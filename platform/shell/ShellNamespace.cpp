@@ -1,0 +1,181 @@
+#include "platform/shell/ShellNamespace.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStorageInfo>
+
+namespace shell {
+
+namespace {
+const char* const kMyComputerGuid = "::{20D04FE0-3AEA-1069-A2D8-08002B30309D}";
+const char* const kNetworkGuid = "::{208D2C60-3AEA-1069-A2D7-08002B30309D}";
+const char* const kInternetGuid = "::{871C5380-42A0-1069-A2EA-08002B30309D}";
+
+QString toPosix(const QString& winPath)
+{
+    QString p = winPath;
+    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return p;
+}
+
+bool isUncText(const QString& text)
+{
+    return text.size() > 2 && (text.startsWith(QStringLiteral("\\\\")) || text.startsWith(QStringLiteral("//")));
+}
+
+// File systems a user would call a drive; the kernel's own pseudo file systems
+// and memory-backed ones are not.
+bool isUserFileSystem(const QStorageInfo& volume)
+{
+    static const char* const kSkipped[] = {"proc", "sysfs", "cgroup", "cgroup2", "tmpfs", "devtmpfs", "devpts",
+                                           "securityfs", "pstore", "bpf", "debugfs", "tracefs", "mqueue",
+                                           "hugetlbfs", "fusectl", "configfs", "autofs", "binfmt_misc",
+                                           "overlay", "squashfs", "nsfs", "ramfs", "efivarfs", "rpc_pipefs"};
+    const QByteArray type = volume.fileSystemType();
+    for (const char* skipped : kSkipped)
+        if (type == skipped)
+            return false;
+    const QString root = volume.rootPath();
+    return !root.startsWith(QStringLiteral("/proc")) && !root.startsWith(QStringLiteral("/sys")) &&
+           !root.startsWith(QStringLiteral("/dev")) && !root.startsWith(QStringLiteral("/run"));
+}
+} // namespace
+
+AnsiString ShellItem::parsingName() const
+{
+    switch (kind) {
+    case ItemKind::Desktop: {
+        // The desktop's own folder on disk, as the file manager shows it.
+        const QString desktop = QDir::homePath() + QStringLiteral("/Desktop");
+        QString win = QFileInfo(desktop).isDir() ? desktop : QDir::homePath();
+        win.replace(QLatin1Char('/'), QLatin1Char('\\'));
+        return vcl::fromQString(win);
+    }
+    case ItemKind::MyComputer: return kMyComputerGuid;
+    case ItemKind::Network: return kNetworkGuid;
+    case ItemKind::Internet: return kInternetGuid;
+    case ItemKind::Workgroup: return AnsiString(kNetworkGuid) + "\\" + vcl::fromQString(displayName);
+    case ItemKind::Drive:
+    case ItemKind::LocalPath: {
+        QString win = path;
+        win.replace(QLatin1Char('/'), QLatin1Char('\\'));
+        return vcl::fromQString(win);
+    }
+    case ItemKind::Computer:
+    case ItemKind::SmbPath: return vcl::fromQString(path);
+    }
+    return AnsiString();
+}
+
+ShellItem desktopItem() { return {ItemKind::Desktop, QString(), QStringLiteral("Desktop")}; }
+ShellItem myComputerItem() { return {ItemKind::MyComputer, QString(), QStringLiteral("My Computer")}; }
+ShellItem networkItem() { return {ItemKind::Network, QString(), QStringLiteral("My Network Places")}; }
+ShellItem internetItem() { return {ItemKind::Internet, QString(), QStringLiteral("Internet")}; }
+
+bool resolveRoot(const AnsiString& rootText, ShellItem& item)
+{
+    const QString text = vcl::toQString(rootText);
+    if (text.compare(QStringLiteral("rfDesktop"), Qt::CaseInsensitive) == 0) {
+        item = desktopItem();
+        return true;
+    }
+    if (text.compare(QStringLiteral("rfMyComputer"), Qt::CaseInsensitive) == 0) {
+        item = myComputerItem();
+        return true;
+    }
+    if (text.compare(QStringLiteral("rfNetwork"), Qt::CaseInsensitive) == 0) {
+        item = networkItem();
+        return true;
+    }
+    if (text.compare(QStringLiteral("rfInternet"), Qt::CaseInsensitive) == 0) {
+        item = internetItem();
+        return true;
+    }
+    if (isUncText(text)) {
+        // Network paths are resolved by the SMB layer, which a later step adds.
+        return false;
+    }
+    const QString posix = QDir::cleanPath(QDir::current().absoluteFilePath(toPosix(text)));
+    const QFileInfo info(posix);
+    if (!info.exists() || !info.isDir())
+        return false;
+    item = {ItemKind::LocalPath, posix, info.fileName().isEmpty() ? posix : info.fileName()};
+    return true;
+}
+
+bool listFolder(const ShellItem& folder, std::vector<ShellItem>& items)
+{
+    items.clear();
+    switch (folder.kind) {
+    case ItemKind::Desktop:
+        items.push_back(myComputerItem());
+        items.push_back(networkItem());
+        items.push_back(internetItem());
+        return true;
+    case ItemKind::MyComputer: {
+        items.push_back({ItemKind::Drive, QDir::homePath(), QStringLiteral("Home (%1)").arg(QDir::homePath())});
+        for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
+            if (!volume.isValid() || !volume.isReady() || !isUserFileSystem(volume))
+                continue;
+            const QString root = volume.rootPath();
+            QString name = volume.displayName();
+            if (name.isEmpty() || name == root)
+                name = root == QStringLiteral("/") ? QStringLiteral("File System (/)")
+                                                   : QStringLiteral("%1 (%2)").arg(QFileInfo(root).fileName(), root);
+            items.push_back({ItemKind::Drive, root, name});
+        }
+        return true;
+    }
+    case ItemKind::Internet:
+    case ItemKind::Network:
+    case ItemKind::Workgroup:
+    case ItemKind::Computer:
+    case ItemKind::SmbPath:
+        return true;
+    case ItemKind::Drive:
+    case ItemKind::LocalPath: {
+        QDir dir(folder.path);
+        if (!dir.exists() || !dir.isReadable())
+            return false;
+        const QFileInfoList entries =
+            dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        for (const QFileInfo& info : entries) {
+            ShellItem child{ItemKind::LocalPath, info.absoluteFilePath(), info.fileName(), info.isDir()};
+            child.hidden = info.fileName().startsWith(QLatin1Char('.'));
+            child.size = info.isDir() ? -1 : info.size();
+            child.modified = info.lastModified().toSecsSinceEpoch();
+            items.push_back(child);
+        }
+        return true;
+    }
+    }
+    return false;
+}
+
+bool parentFolder(const ShellItem& item, ShellItem& parent)
+{
+    switch (item.kind) {
+    case ItemKind::Desktop: return false;
+    case ItemKind::MyComputer:
+    case ItemKind::Network:
+    case ItemKind::Internet: parent = desktopItem(); return true;
+    case ItemKind::Drive: parent = myComputerItem(); return true;
+    case ItemKind::LocalPath: {
+        const QString up = QFileInfo(item.path).absolutePath();
+        if (up == item.path) {
+            parent = myComputerItem();
+            return true;
+        }
+        const QFileInfo info(up);
+        parent = {ItemKind::LocalPath, up, info.fileName().isEmpty() ? up : info.fileName()};
+        return true;
+    }
+    case ItemKind::Workgroup: parent = networkItem(); return true;
+    case ItemKind::Computer:
+    case ItemKind::SmbPath: parent = networkItem(); return true;
+    }
+    return false;
+}
+
+} // namespace shell

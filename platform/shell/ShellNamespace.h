@@ -1,0 +1,49 @@
+#pragma once
+// The shell's namespace: Desktop → { My Computer, Network, Internet }. My Computer
+// holds this machine's "drives" (the home folder and the mounted file systems a
+// user would recognise); Network holds workgroups → computers → shares → folders;
+// Internet is an empty virtual folder.
+
+#include "platform/vcl/System.h"
+
+#include <QString>
+#include <vector>
+
+namespace shell {
+
+enum class ItemKind { Desktop, MyComputer, Network, Internet, Drive, LocalPath, Workgroup, Computer, SmbPath };
+
+struct ShellItem {
+    ItemKind kind = ItemKind::Desktop;
+    // Local items: the POSIX path. Network items: the Win32 UNC text ("\\PC\share\dir").
+    QString path;
+    QString displayName;
+    bool folder = true;
+    bool hidden = false;
+    qint64 size = -1;
+    qint64 modified = 0; // seconds since the epoch, 0 when unknown
+
+    // The text the shell gives with SHGDN_FORPARSING: a file-system path where the
+    // item has one ("\home\ann", "\\PC\share"), "::{…}" for virtual folders.
+    AnsiString parsingName() const;
+    bool operator==(const ShellItem& other) const { return kind == other.kind && path == other.path; }
+};
+
+ShellItem desktopItem();
+ShellItem myComputerItem();
+ShellItem networkItem();
+ShellItem internetItem();
+
+// The folder a view's Root text names: "rfDesktop", "rfMyComputer", "rfNetwork",
+// "rfInternet", a local path ("\home\ann" or "/home/ann") or a UNC path. False when
+// the text names nothing the shell can resolve.
+bool resolveRoot(const AnsiString& rootText, ShellItem& item);
+
+// The folder's items; false when the folder cannot be listed (the list is then
+// empty). Hidden items are included, marked hidden.
+bool listFolder(const ShellItem& folder, std::vector<ShellItem>& items);
+
+// The folder above `item`; false at the desktop.
+bool parentFolder(const ShellItem& item, ShellItem& parent);
+
+} // namespace shell

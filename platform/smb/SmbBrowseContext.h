@@ -1,0 +1,24 @@
+#pragma once
+// The NetBIOS browse lists (the network's workgroups, a workgroup's computers)
+// exist only over SMB1: libsmbclient passes over a master browser with which it
+// negotiated SMB2 or later. libsmbclient's protocol range is process-wide, so this
+// context switches it to NT1..NT1 just around its two listings and back at once,
+// under the library lock. It always logs on anonymously: no user's password ever
+// travels over SMB1.
+
+#include "platform/smb/SmbContext.h"
+
+namespace smb {
+
+class SmbBrowseContext final {
+public:
+    SmbListing workgroups();
+    SmbListing computers(const std::string& workgroupUtf8);
+
+private:
+    SmbListing listOverNt1(const std::string& url);
+
+    SmbContext m_context{SmbContext::Logon::Anonymous};
+};
+
+} // namespace smb

@@ -1,0 +1,202 @@
+#include "platform/smb/SmbContext.h"
+
+#include <libsmbclient.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryFile>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace smb {
+
+std::recursive_mutex& libraryMutex()
+{
+    static std::recursive_mutex mutex;
+    return mutex;
+}
+
+std::string encodeUrlComponent(const std::string& utf8)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(utf8.size() * 3);
+    for (unsigned char c : utf8) {
+        bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                          (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~';
+        if (unreserved) {
+            out += char(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 0xF];
+        }
+    }
+    return out;
+}
+
+namespace {
+
+int debugLevel()
+{
+    const char* value = std::getenv("LANXFER_SMB_DEBUG");
+    if (!value || !*value)
+        return 0;
+    return std::max(0, std::atoi(value));
+}
+
+// The configuration libsmbclient loads: the user's own smb.conf (where there is
+// one), then the settings this program relies on, which win where both speak.
+class ClientConfiguration {
+public:
+    ClientConfiguration()
+    {
+        m_file.setFileTemplate(QDir::tempPath() + QStringLiteral("/lanxfer-smb-XXXXXX.conf"));
+        if (!m_file.open())
+            return;
+        std::string text;
+        QString own = QDir::homePath() + QStringLiteral("/.smb/smb.conf");
+        QString system = QStringLiteral("/etc/samba/smb.conf");
+        QString user = QFile::exists(own) ? own : (QFile::exists(system) ? system : QString());
+        if (!user.isEmpty())
+            text += "[global]\n\tinclude = " + user.toStdString() + "\n";
+        text += "[global]\n"
+                "\tclient min protocol = " + std::string(kDefaultMinProtocol) + "\n"
+                "\tclient max protocol = " + std::string(kDefaultMaxProtocol) + "\n"
+                // NetBIOS names first: a LAN's computers are found by broadcast; DNS
+                // last, for names the LAN does not know.
+                "\tname resolve order = lmhosts wins bcast host\n"
+                "\tdisable netbios = no\n"
+                "\tclient use kerberos = off\n"
+                "\tlog level = " + std::to_string(debugLevel()) + "\n";
+        m_file.write(text.data(), qint64(text.size()));
+        m_file.flush();
+    }
+
+    std::string path() const { return m_file.isOpen() ? m_file.fileName().toStdString() : std::string(); }
+
+private:
+    QTemporaryFile m_file; // removed when the process ends
+};
+
+ClientConfiguration& configuration()
+{
+    static ClientConfiguration config;
+    return config;
+}
+
+void copyText(char* target, int size, const std::string& text)
+{
+    if (size <= 0)
+        return;
+    std::size_t n = std::min<std::size_t>(text.size(), std::size_t(size - 1));
+    std::memcpy(target, text.data(), n);
+    target[n] = 0;
+}
+
+} // namespace
+
+SmbContext::SmbContext(Logon logon, int timeoutMs) : m_logon(logon), m_timeoutMs(timeoutMs) {}
+
+SmbContext::~SmbContext()
+{
+    if (m_context) {
+        std::lock_guard lock(libraryMutex());
+        smbc_free_context(m_context, 1);
+    }
+    if (m_credentials)
+        std::fill(m_credentials->password.begin(), m_credentials->password.end(), '\0');
+}
+
+SMBCCTX* SmbContext::get()
+{
+    if (m_context)
+        return m_context;
+    std::lock_guard lock(libraryMutex());
+    SMBCCTX* context = smbc_new_context();
+    if (!context)
+        return nullptr;
+    int level = debugLevel();
+    smbc_setDebug(context, level);
+    smbc_setOptionDebugToStderr(context, 1);
+    smbc_setOptionUserData(context, this);
+    smbc_setFunctionAuthDataWithContext(context, &SmbContext::authenticate);
+    smbc_setOptionUseKerberos(context, 0);
+    smbc_setOptionFallbackAfterKerberos(context, 1);
+    smbc_setTimeout(context, m_timeoutMs);
+    if (!smbc_init_context(context)) {
+        int err = errno;
+        smbc_free_context(context, 0);
+        errno = err;
+        return nullptr;
+    }
+    // After init: init loads the default configuration, this replaces it.
+    std::string config = configuration().path();
+    if (!config.empty())
+        smbc_setConfiguration(context, config.c_str());
+    smbc_setDebug(context, level);
+    // Even at level 0 the library prints some of its own failures; they are the
+    // program's results here, not messages for whoever started it.
+    if (level == 0)
+        smbc_setLogCallback(context, nullptr, [](void*, int, const char*) {});
+    smbc_setOptionProtocols(context, kDefaultMinProtocol, kDefaultMaxProtocol);
+    // No user name of our own: an anonymous logon unless credentials are given,
+    // never the login name of whoever runs the program.
+    smbc_setUser(context, "");
+    m_context = context;
+    return m_context;
+}
+
+void SmbContext::setCredentials(std::optional<Credentials> credentials)
+{
+    if (m_credentials)
+        std::fill(m_credentials->password.begin(), m_credentials->password.end(), '\0');
+    m_credentials = std::move(credentials);
+}
+
+void SmbContext::authenticate(SMBCCTX* context, const char*, const char*, char* workgroup,
+                              int workgroupSize, char* user, int userSize, char* password,
+                              int passwordSize)
+{
+    auto* self = static_cast<SmbContext*>(smbc_getOptionUserData(context));
+    if (self && self->m_logon == Logon::User && self->m_credentials) {
+        const Credentials& c = *self->m_credentials;
+        if (!c.domain.empty())
+            copyText(workgroup, workgroupSize, c.domain);
+        copyText(user, userSize, c.user);
+        copyText(password, passwordSize, c.password);
+        return;
+    }
+    copyText(user, userSize, std::string());
+    copyText(password, passwordSize, std::string());
+}
+
+SmbListing SmbContext::list(const std::string& url)
+{
+    SmbListing listing;
+    SMBCCTX* context = get();
+    if (!context) {
+        listing.error = errno ? errno : ENOMEM;
+        return listing;
+    }
+    errno = 0;
+    SMBCFILE* dir = smbc_getFunctionOpendir(context)(context, url.c_str());
+    if (!dir) {
+        listing.error = errno ? errno : EIO;
+        return listing;
+    }
+    while (smbc_dirent* entry = smbc_getFunctionReaddir(context)(context, dir)) {
+        SmbDirEntry e;
+        e.type = entry->smbc_type;
+        e.name.assign(entry->name, strnlen(entry->name, entry->namelen ? entry->namelen : 1024));
+        if (entry->comment && entry->commentlen > 0)
+            e.comment.assign(entry->comment, strnlen(entry->comment, entry->commentlen));
+        listing.entries.push_back(std::move(e));
+    }
+    smbc_getFunctionClosedir(context)(context, dir);
+    return listing;
+}
+
+} // namespace smb

@@ -1,0 +1,76 @@
+#pragma once
+// One libsmbclient context with the settings every part of the platform relies on:
+// protocol range SMB2_02..SMB3_11, NetBIOS-first name resolution, short timeouts,
+// no Kerberos, debug output off unless LANXFER_SMB_DEBUG=<level> is set. A user's
+// own smb.conf (a WINS server, say) still applies where it does not conflict.
+//
+// libsmbclient keeps process-wide state (its loaded configuration and the
+// protocol range), so every use is serialised through libraryMutex(), and the
+// library is only ever used from the GUI thread.
+
+#include "platform/smb/SmbCredentials.h"
+
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+using SMBCCTX = struct _SMBCCTX;
+
+namespace smb {
+
+std::recursive_mutex& libraryMutex();
+
+// Percent-encodes one URL component (a workgroup, server, share or file name in
+// UTF-8), so that no name from the network can change what a URL addresses.
+std::string encodeUrlComponent(const std::string& utf8);
+
+constexpr const char* kDefaultMinProtocol = "SMB2_02";
+constexpr const char* kDefaultMaxProtocol = "SMB3_11";
+
+// One entry of a directory listing as libsmbclient gives it (SMBC_WORKGROUP,
+// SMBC_SERVER, SMBC_FILE_SHARE, …), texts in UTF-8.
+struct SmbDirEntry {
+    unsigned int type = 0;
+    std::string name;
+    std::string comment;
+};
+
+struct SmbListing {
+    int error = 0; // errno of a failed listing
+    std::vector<SmbDirEntry> entries;
+};
+
+class SmbContext final {
+public:
+    enum class Logon {
+        Anonymous, // never sends a user's name or password
+        User,      // sends the credentials set with setCredentials(), else anonymous
+    };
+
+    explicit SmbContext(Logon logon, int timeoutMs = 2000);
+    ~SmbContext();
+    SmbContext(const SmbContext&) = delete;
+    SmbContext& operator=(const SmbContext&) = delete;
+
+    // Created on first use; null when libsmbclient cannot be initialised (errno set).
+    SMBCCTX* get();
+
+    // The credentials for the next connections of a User context.
+    void setCredentials(std::optional<Credentials> credentials);
+
+    // Lists one smb:// URL. The caller holds libraryMutex().
+    SmbListing list(const std::string& url);
+
+private:
+    static void authenticate(SMBCCTX* context, const char* server, const char* share,
+                             char* workgroup, int workgroupSize, char* user, int userSize,
+                             char* password, int passwordSize);
+
+    Logon m_logon;
+    int m_timeoutMs;
+    SMBCCTX* m_context = nullptr;
+    std::optional<Credentials> m_credentials;
+};
+
+} // namespace smb

@@ -1,0 +1,167 @@
+#include "platform/smb/SmbNetworkProvider.h"
+
+#include "platform/smb/SmbBrowseContext.h"
+#include "platform/smb/SmbContext.h"
+#include "platform/win32/LastError.h"
+
+#include <libsmbclient.h>
+
+#include <cerrno>
+
+namespace smb {
+
+namespace {
+
+// libsmbclient's errno for a network path. ENOENT is an unknown workgroup, host
+// or share here, not a missing file; a name that resolves nowhere comes back as
+// ECONNREFUSED, and a refused connection means the same to a user.
+DWORD networkError(int err)
+{
+    switch (err) {
+    case ENOENT:
+    case EINVAL:
+    case ECONNREFUSED: return ERROR_BAD_NETPATH;
+    case EPERM:
+    case EACCES: return ERROR_ACCESS_DENIED;
+    default: return win32::errnoToWin32(err);
+    }
+}
+
+bool refused(int err) { return err == EACCES || err == EPERM; }
+
+NetEntry entry(DWORD type, DWORD displayType, DWORD usage, std::optional<AnsiString> remoteName,
+               const std::string& commentUtf8)
+{
+    NetEntry e;
+    e.scope = RESOURCE_GLOBALNET;
+    e.type = type;
+    e.displayType = displayType;
+    e.usage = usage;
+    e.remoteName = std::move(remoteName);
+    if (!commentUtf8.empty())
+        e.comment = vcl::utf8ToAnsi(commentUtf8);
+    e.provider = AnsiString(SmbNetworkProvider::kName);
+    return e;
+}
+
+NetOpenResult listed(std::vector<NetEntry> entries)
+{
+    return {0, std::make_unique<ListEnumeration>(std::move(entries))};
+}
+
+} // namespace
+
+SmbNetworkProvider::SmbNetworkProvider() = default;
+SmbNetworkProvider::~SmbNetworkProvider() = default;
+
+NetOpenResult SmbNetworkProvider::open(const NetQuery& query)
+{
+    switch (query.level) {
+    case NetLevel::TopLevel:
+        return listed({entry(RESOURCETYPE_ANY, RESOURCEDISPLAYTYPE_NETWORK, RESOURCEUSAGE_CONTAINER,
+                             std::nullopt, std::string())});
+    case NetLevel::ProviderContainers: return workgroups();
+    case NetLevel::WorkgroupComputers: return computers(query);
+    case NetLevel::ComputerShares: return shares(query);
+    }
+    return {ERROR_INVALID_PARAMETER, nullptr};
+}
+
+NetOpenResult SmbNetworkProvider::workgroups()
+{
+    if (!m_browse)
+        m_browse = std::make_unique<SmbBrowseContext>();
+    SmbListing listing = m_browse->workgroups();
+    // No master browser answering (no LAN, or a LAN without NetBIOS browsing) is
+    // an empty network, not a failure: other providers may still know it.
+    if (listing.error == ENOENT)
+        return listed({});
+    if (listing.error)
+        return {networkError(listing.error), nullptr};
+    std::vector<NetEntry> entries;
+    for (const SmbDirEntry& e : listing.entries) {
+        if (e.type == SMBC_WORKGROUP)
+            entries.push_back(entry(RESOURCETYPE_ANY, RESOURCEDISPLAYTYPE_DOMAIN,
+                                    RESOURCEUSAGE_CONTAINER, vcl::utf8ToAnsi(e.name), e.comment));
+    }
+    return listed(std::move(entries));
+}
+
+NetOpenResult SmbNetworkProvider::computers(const NetQuery& query)
+{
+    if (!m_browse)
+        m_browse = std::make_unique<SmbBrowseContext>();
+    SmbListing listing = m_browse->computers(vcl::ansiToUtf8(query.name));
+    if (listing.error == ENOENT)
+        return {ERROR_NO_BROWSER_SERVERS_FOUND, nullptr};
+    if (listing.error)
+        return {networkError(listing.error), nullptr};
+    std::vector<NetEntry> entries;
+    for (const SmbDirEntry& e : listing.entries) {
+        if (e.type == SMBC_SERVER)
+            entries.push_back(entry(RESOURCETYPE_ANY, RESOURCEDISPLAYTYPE_SERVER,
+                                    RESOURCEUSAGE_CONTAINER, "\\\\" + vcl::utf8ToAnsi(e.name),
+                                    e.comment));
+    }
+    return listed(std::move(entries));
+}
+
+NetOpenResult SmbNetworkProvider::shares(const NetQuery& query)
+{
+    const std::string server = vcl::ansiToUtf8(query.name);
+    const std::string url = "smb://" + encodeUrlComponent(server) + "/";
+    std::lock_guard lock(libraryMutex());
+
+    // Guest first, or the answer that worked before; each set of credentials gets
+    // a context of its own, so no cached anonymous connection stands in for it.
+    auto listWith = [&url](const Credentials& credentials) {
+        SmbContext context(SmbContext::Logon::User);
+        context.setCredentials(credentials);
+        return context.list(url);
+    };
+    SmbListing listing;
+    if (std::optional<Credentials> known = rememberedCredentials(server)) {
+        listing = listWith(*known);
+        if (refused(listing.error))
+            forgetCredentials(server);
+    } else {
+        if (!m_shares)
+            m_shares = std::make_unique<SmbContext>(SmbContext::Logon::Anonymous);
+        listing = m_shares->list(url);
+    }
+    bool triedCredentials = false;
+    for (int attempt = 0; refused(listing.error) && attempt < 3; ++attempt) {
+        std::optional<Credentials> answer = promptForCredentials(server, std::string());
+        if (!answer)
+            break;
+        triedCredentials = true;
+        listing = listWith(*answer);
+        if (!listing.error)
+            rememberCredentials(server, *answer);
+    }
+    if (listing.error) {
+        if (triedCredentials && refused(listing.error))
+            return {ERROR_LOGON_FAILURE, nullptr};
+        return {networkError(listing.error), nullptr};
+    }
+
+    std::vector<NetEntry> entries;
+    for (const SmbDirEntry& e : listing.entries) {
+        DWORD type;
+        if (e.type == SMBC_FILE_SHARE)
+            type = RESOURCETYPE_DISK;
+        else if (e.type == SMBC_PRINTER_SHARE)
+            type = RESOURCETYPE_PRINT;
+        else
+            continue; // IPC and communication shares
+        if (e.name.empty() || e.name.back() == '$')
+            continue; // hidden administrative shares
+        if (query.type != RESOURCETYPE_ANY && query.type != type)
+            continue;
+        entries.push_back(entry(type, RESOURCEDISPLAYTYPE_SHARE, RESOURCEUSAGE_CONNECTABLE,
+                                "\\\\" + query.name + "\\" + vcl::utf8ToAnsi(e.name), e.comment));
+    }
+    return listed(std::move(entries));
+}
+
+} // namespace smb

@@ -1,0 +1,51 @@
+#include "platform/vcl/System.h"
+
+#include "platform/win32/LastError.h"
+
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+namespace vcl {
+QString toQString(const AnsiString& text)
+{
+    QStringDecoder decoder("GB18030");
+    return decoder.decode(QByteArrayView(text.data(), qsizetype(text.size())));
+}
+
+AnsiString fromQString(const QString& text)
+{
+    QStringEncoder encoder("GB18030");
+    const QByteArray bytes = encoder.encode(text);
+    return AnsiString(bytes.constData(), size_t(bytes.size()));
+}
+
+AnsiString ansiFromUtf8(const char* utf8) { return fromQString(QString::fromUtf8(utf8)); }
+
+std::string ansiToUtf8(const AnsiString& text) { return toQString(text).toStdString(); }
+
+AnsiString utf8ToAnsi(const std::string& utf8)
+{
+    return fromQString(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
+}
+} // namespace vcl
+
+void Abort() { throw EAbort(); }
+
+void RaiseLastOSError() { RaiseLastOSError(GetLastError()); }
+
+void RaiseLastOSError(DWORD code)
+{
+    if (code == 0)
+        throw EOSError("A call to an OS function failed", 0);
+    std::string text = win32::systemMessageText(code);
+    // The system's texts end in blanks, control characters or a full stop; the
+    // message keeps none of them.
+    while (!text.empty()) {
+        const unsigned char last = static_cast<unsigned char>(text.back());
+        if (last <= ' ' || last == '.')
+            text.pop_back();
+        else
+            break;
+    }
+    throw EOSError("System Error.  Code: " + std::to_string(code) + ".\r\n" + text, code);
+}

@@ -1,0 +1,27 @@
+#pragma once
+// The calling thread's last error and the short texts that FormatMessageA gives
+// for the codes the platform sets.
+
+#include "platform/win32/Win32.h"
+
+#include <string>
+
+DWORD GetLastError();
+void SetLastError(DWORD code);
+
+constexpr DWORD FORMAT_MESSAGE_FROM_SYSTEM = 0x00001000;
+constexpr DWORD FORMAT_MESSAGE_IGNORE_INSERTS = 0x00000200;
+
+// Writes the system's text for `code` into `buffer` (at most `size` bytes with
+// its terminating zero) and returns the number of bytes written, 0 when there is
+// no text for the code. The text ends in a full stop and a line break, as the
+// system's own do.
+DWORD FormatMessageA(DWORD flags, const void* source, DWORD code, DWORD languageId,
+                     LPSTR buffer, DWORD size, void* arguments);
+
+namespace win32 {
+// The same text as a string, without its line break.
+std::string systemMessageText(DWORD code);
+// errno → Win32 code, written once for the whole platform.
+DWORD errnoToWin32(int err);
+} // namespace win32

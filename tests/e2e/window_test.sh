@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# The real program on a real X display: the window appears with its exact caption,
+# a screenshot is kept, and closing the window ends the process with code 0.
+# Runs in a network namespace of its own with only loopback, so no SMB traffic
+# leaves the test.
+# Usage: window_test.sh LANXFER_BINARY ARTEFACT_DIR
+set -euo pipefail
+binary=$1
+artefacts=$2
+here=$(cd "$(dirname "$0")" && pwd)
+mkdir -p "$artefacts"
+
+if [ "$(id -u)" -ne 0 ] || ! command -v Xvfb >/dev/null || ! command -v xdotool >/dev/null; then
+  echo "SKIP: needs root (for a private network namespace), Xvfb and xdotool"
+  exit 77
+fi
+
+exec unshare --net -- bash -s "$binary" "$artefacts" "$here" <<'INNER'
+set -euo pipefail
+binary=$1; artefacts=$2; here=$3
+ip link set lo up
+work=$(mktemp -d)
+cleanup() { kill "${app:-}" "${xvfb:-}" 2>/dev/null || true; rm -rf "$work"; }
+trap cleanup EXIT
+
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(head -n1 "$work/display")"
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+
+"$binary" >"$work/app.log" 2>&1 &
+app=$!
+caption="岫禾局域网文件传输   泊川岫禾软件工作室"
+window=""
+for _ in $(seq 150); do
+  window=$(xdotool search --name "岫禾" 2>/dev/null | head -n1 || true)
+  [ -n "$window" ] && break
+  kill -0 "$app" 2>/dev/null || { cat "$work/app.log"; echo "FAIL: the program ended before its window appeared"; exit 1; }
+  sleep 0.1
+done
+[ -n "$window" ] || { echo "FAIL: no window appeared"; exit 1; }
+name=$(xdotool getwindowname "$window")
+if [ "$name" != "$caption" ]; then
+  echo "FAIL: caption is '$name'"
+  exit 1
+fi
+sleep 1
+import -window root "$artefacts/main-window.png" 2>/dev/null || true
+
+python3 "$here/xclose.py" "$window"
+for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$app" 2>/dev/null; then
+  echo "FAIL: the program did not end when its window was closed"
+  exit 1
+fi
+set +e
+wait "$app"
+code=$?
+set -e
+app=""
+[ "$code" -eq 0 ] || { cat "$work/app.log"; echo "FAIL: exit code $code"; exit 1; }
+echo "PASS: window with the exact caption, closed with exit code 0"
+INNER
