@@ -1,12 +1,132 @@
 #include "platform/shell/ShellListView.h"
 
+#include "platform/shell/ShellItemDetails.h"
 #include "platform/vcl/FormLoader.h"
 
 #include <QApplication>
 #include <QCollator>
-#include <QListWidget>
-#include <QStyle>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListView>
+#include <QLocale>
+#include <QMenu>
+#include <QStackedWidget>
+#include <QStandardItemModel>
+#include <QStyledItemDelegate>
+#include <QTimer>
+#include <QTreeView>
 #include <algorithm>
+
+namespace {
+// The hourglass over every window while a folder is read; the cursor found before
+// comes back on every way out.
+class HourGlass final {
+public:
+    HourGlass()
+    {
+        if (Screen) {
+            m_saved = Screen->Cursor();
+            Screen->SetCursor(crHourGlass);
+        }
+    }
+    ~HourGlass()
+    {
+        if (Screen)
+            Screen->SetCursor(m_saved);
+    }
+    HourGlass(const HourGlass&) = delete;
+    HourGlass& operator=(const HourGlass&) = delete;
+
+private:
+    TCursor m_saved = crDefault;
+};
+
+bool hasType(TShellObjectTypes types, TShellObjectType type) { return (types & (1u << type)) != 0; }
+} // namespace
+
+// The keys the view handles itself, ahead of the item views' own handling.
+class ShellViewKeys final : public QObject {
+public:
+    ShellViewKeys(TShellListView* view, QObject* parent) : QObject(parent), m_view(view) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        // While a name is edited the keys are the editor's.
+        if (!qobject_cast<QAbstractItemView*>(watched) || m_view->m_editorsOpen > 0)
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+            return false;
+        TShellListView* view = m_view;
+        switch (key->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            CallHandler([view] { view->openItem(view->firstSelectedIndex()); });
+            return true;
+        case Qt::Key_Backspace:
+            CallHandler([view] { view->Back(); });
+            return true;
+        case Qt::Key_F5:
+            CallHandler([view] { view->Refresh(); });
+            return true;
+        case Qt::Key_F2: {
+            // The name, whichever column of the report holds the current cell.
+            const QModelIndex current = static_cast<QAbstractItemView*>(watched)->currentIndex();
+            view->editItemName(current.isValid() ? current.row() : view->firstSelectedIndex());
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
+private:
+    TShellListView* m_view;
+};
+
+// Edits an item's name; the new name goes to the shell, not into the model, and the
+// view shows what the shell made of it once it has re-read the folder.
+class ShellNameDelegate final : public QStyledItemDelegate {
+public:
+    ShellNameDelegate(TShellListView* view, QObject* parent) : QStyledItemDelegate(parent), m_view(view) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (editor)
+            ++m_view->m_editorsOpen;
+        return editor;
+    }
+
+    void destroyEditor(QWidget* editor, const QModelIndex& index) const override
+    {
+        --m_view->m_editorsOpen;
+        QStyledItemDelegate::destroyEditor(editor, index);
+    }
+
+    void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override
+    {
+        auto* line = qobject_cast<QLineEdit*>(editor);
+        TShellFolder* folder = m_view->Folders(index.row());
+        if (!line || !folder)
+            return;
+        const shell::ShellItem item = folder->item();
+        const QString newName = line->text();
+        if (newName == item.displayName)
+            return;
+        // After the editor has closed: the rename re-reads the model, and a refusal
+        // shows a modal box.
+        TShellListView* view = m_view;
+        QTimer::singleShot(0, m_view->m_stack, [view, item, newName] { view->commitRename(item, newName); });
+    }
+
+private:
+    TShellListView* m_view;
+};
 
 AnsiString TShellFolder::PathName() const
 {
@@ -16,14 +136,76 @@ AnsiString TShellFolder::PathName() const
     return parsing;
 }
 
-TShellListView::TShellListView(TComponent* AOwner) : TWinControl(AOwner), m_list(new QListWidget())
+AnsiString TListItem::Caption() const
 {
-    setWidget(m_list);
-    m_list->setFocusPolicy(Qt::StrongFocus);
-    m_list->setMovement(QListView::Static);
-    m_list->setResizeMode(QListView::Adjust);
+    TShellFolder* folder = m_owner->Folders(m_index);
+    return folder ? folder->DisplayName() : AnsiString();
+}
+
+bool TListItem::Selected() const { return m_owner->ItemSelected(m_index); }
+
+void TListItem::SetSelected(bool selected)
+{
+    const QModelIndex index = m_owner->m_model->index(m_index, 0);
+    m_owner->m_selection->select(index, (selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) |
+                                            QItemSelectionModel::Rows);
+}
+
+TListItem* TListItems::Item(int index) const
+{
+    if (index < 0 || index >= Count())
+        return nullptr;
+    return m_items[size_t(index)].get();
+}
+
+TShellListView::TShellListView(TComponent* AOwner)
+    : TWinControl(AOwner), m_stack(new QStackedWidget()), m_model(new QStandardItemModel(m_stack)),
+      m_selection(new QItemSelectionModel(m_model, m_stack)), m_listView(new QListView()),
+      m_reportView(new QTreeView()), m_items(std::make_unique<TListItems>(m_listItems))
+{
+    setWidget(m_stack);
+    m_model->setColumnCount(shell::DetailColumnCount);
+    m_model->setHorizontalHeaderLabels(shell::detailColumnTitles());
+
+    auto* keys = new ShellViewKeys(this, m_stack);
+    for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(m_listView),
+                                    static_cast<QAbstractItemView*>(m_reportView)}) {
+        view->setModel(m_model);
+        view->setSelectionModel(m_selection);
+        // One delegate per view: a delegate's editor signals go to every view it serves.
+        view->setItemDelegate(new ShellNameDelegate(this, view));
+        view->setFocusPolicy(Qt::StrongFocus);
+        view->setContextMenuPolicy(Qt::CustomContextMenu);
+        view->setDragEnabled(false); // dragging items is the platform's drag tracking
+        view->installEventFilter(keys);
+        QObject::connect(view, &QAbstractItemView::doubleClicked, m_stack, [this](const QModelIndex& index) {
+            const int row = index.row();
+            // Not while the view is still inside its own mouse handling: the model
+            // is about to be filled anew.
+            QTimer::singleShot(0, m_stack, [this, row] { CallHandler([this, row] { openItem(row); }); });
+        });
+        QObject::connect(view, &QWidget::customContextMenuRequested, m_stack,
+                         [this, view](const QPoint& pos) { showContextMenu(view, pos); });
+        m_stack->addWidget(view);
+    }
+    m_listView->setResizeMode(QListView::Adjust);
+    m_listView->setUniformItemSizes(false);
+    m_reportView->setRootIsDecorated(false);
+    m_reportView->setItemsExpandable(false);
+    m_reportView->setUniformRowHeights(true);
+    m_reportView->setAllColumnsShowFocus(true);
+    m_reportView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_reportView->setIconSize(QSize(16, 16));
+    m_reportView->header()->setStretchLastSection(false);
+    m_reportView->header()->setSectionsClickable(true);
+    m_reportView->header()->setSectionsMovable(false);
+
     SetTabStop(true);
     SetBounds(0, 0, 250, 150);
+    SetMultiSelect(false);
+    SetReadOnly(true);
+    SetHideSelection(true);
+    m_viewStyle = vsReport; // so that the first SetViewStyle sets the list view up
     SetViewStyle(vsIcon);
 }
 
@@ -34,6 +216,50 @@ TShellFolder* TShellListView::Folders(int index) const
     if (index < 0 || index >= int(m_folders.size()))
         return nullptr;
     return m_folders[size_t(index)].get();
+}
+
+bool TShellListView::ItemSelected(int index) const
+{
+    if (index < 0 || index >= ItemCount())
+        return false;
+    return m_selection->isSelected(m_model->index(index, 0));
+}
+
+int TShellListView::SelCount() const
+{
+    int count = 0;
+    for (int i = 0; i < ItemCount(); ++i)
+        count += ItemSelected(i) ? 1 : 0;
+    return count;
+}
+
+int TShellListView::firstSelectedIndex() const
+{
+    for (int i = 0; i < ItemCount(); ++i)
+        if (ItemSelected(i))
+            return i;
+    return -1;
+}
+
+TListItem* TShellListView::Selected() const { return m_items->Item(firstSelectedIndex()); }
+
+QAbstractItemView* TShellListView::activeView() const
+{
+    return m_viewStyle == vsReport ? static_cast<QAbstractItemView*>(m_reportView)
+                                   : static_cast<QAbstractItemView*>(m_listView);
+}
+
+QWidget* TShellListView::focusWidget() const { return activeView(); }
+
+int TShellListView::GetItemAt(int X, int Y) const
+{
+    QAbstractItemView* view = activeView();
+    QWidget* viewport = view->viewport();
+    const QPoint at = viewport->mapFrom(m_stack, QPoint(X, Y));
+    if (!viewport->rect().contains(at))
+        return -1;
+    const QModelIndex index = view->indexAt(at);
+    return index.isValid() ? index.row() : -1;
 }
 
 void TShellListView::SetRoot(const AnsiString& root)
@@ -59,6 +285,8 @@ void TShellListView::showFolder(const shell::ShellItem& folder)
 {
     m_rootFolder = std::make_unique<TShellFolder>(folder);
     fill();
+    if (m_viewStyle == vsReport)
+        resetColumns();
 }
 
 void TShellListView::Refresh()
@@ -76,18 +304,28 @@ void TShellListView::Back()
 
 void TShellListView::fill()
 {
+    HourGlass wait;
+    m_model->removeRows(0, m_model->rowCount());
+    m_listItems.clear();
+    m_folders.clear();
+
     std::vector<shell::ShellItem> items;
     shell::listFolder(m_rootFolder->item(), items);
     std::vector<shell::ShellItem> shown;
     for (const shell::ShellItem& item : items) {
-        if (item.hidden && !(m_objectTypes & (1u << otHidden)))
+        if (item.hidden && !hasType(m_objectTypes, otHidden))
             continue;
-        if (item.folder ? !(m_objectTypes & (1u << otFolders)) : !(m_objectTypes & (1u << otNonFolders)))
+        if (!hasType(m_objectTypes, item.folder ? otFolders : otNonFolders))
             continue;
         shown.push_back(item);
     }
-    if (m_sorted) {
-        QCollator collator;
+    // The desktop and My Computer keep the shell's own order of their items.
+    const shell::ItemKind kind = m_rootFolder->item().kind;
+    if (m_sorted && kind != shell::ItemKind::Desktop && kind != shell::ItemKind::MyComputer) {
+        // The C locale's collation knows no numeric mode; file names then sort as
+        // they would in English.
+        QCollator collator(QLocale().language() == QLocale::C ? QLocale(QLocale::English, QLocale::UnitedStates)
+                                                              : QLocale());
         collator.setNumericMode(true);
         collator.setCaseSensitivity(Qt::CaseInsensitive);
         std::stable_sort(shown.begin(), shown.end(), [&collator](const shell::ShellItem& a, const shell::ShellItem& b) {
@@ -96,46 +334,148 @@ void TShellListView::fill()
             return collator.compare(a.displayName, b.displayName) < 0;
         });
     }
-    m_list->clear();
-    m_folders.clear();
-    const QIcon folderIcon = QApplication::style()->standardIcon(QStyle::SP_DirIcon);
-    const QIcon fileIcon = QApplication::style()->standardIcon(QStyle::SP_FileIcon);
-    const QIcon driveIcon = QApplication::style()->standardIcon(QStyle::SP_DriveHDIcon);
+
+    m_model->setRowCount(int(shown.size()));
     for (const shell::ShellItem& item : shown) {
-        const QIcon& icon = item.kind == shell::ItemKind::Drive ? driveIcon : item.folder ? folderIcon : fileIcon;
-        m_list->addItem(new QListWidgetItem(icon, item.displayName));
+        const int row = int(m_folders.size());
+        const Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+        auto* name = new QStandardItem(shell::itemIcon(item), item.displayName);
+        name->setFlags(flags | (shell::canRenameOrDelete(item) ? Qt::ItemIsEditable : Qt::NoItemFlags));
+        name->setToolTip(item.displayName);
+        m_model->setItem(row, shell::ColumnName, name);
+        auto* size = new QStandardItem(shell::sizeText(item));
+        size->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        size->setFlags(flags);
+        m_model->setItem(row, shell::ColumnSize, size);
+        auto* type = new QStandardItem(shell::typeText(item));
+        type->setFlags(flags);
+        m_model->setItem(row, shell::ColumnType, type);
+        auto* modified = new QStandardItem(shell::modifiedText(item));
+        modified->setFlags(flags);
+        m_model->setItem(row, shell::ColumnModified, modified);
         m_folders.push_back(std::make_unique<TShellFolder>(item));
+        m_listItems.push_back(std::make_unique<TListItem>(this, row));
     }
+}
+
+void TShellListView::resetColumns()
+{
+    QHeaderView* header = m_reportView->header();
+    for (int c = 0; c < shell::DetailColumnCount; ++c)
+        header->resizeSection(c, shell::defaultColumnWidth(c));
 }
 
 void TShellListView::SetViewStyle(TViewStyle style)
 {
+    if (style == m_viewStyle) {
+        if (style == vsReport)
+            resetColumns();
+        return;
+    }
+    const bool hadFocus = activeView()->hasFocus();
     m_viewStyle = style;
-    switch (style) {
-    case vsIcon:
-        m_list->setViewMode(QListView::IconMode);
-        m_list->setIconSize(QSize(32, 32));
-        m_list->setFlow(QListView::LeftToRight);
-        m_list->setWrapping(true);
-        break;
-    case vsSmallIcon:
-        m_list->setViewMode(QListView::IconMode);
-        m_list->setIconSize(QSize(16, 16));
-        m_list->setFlow(QListView::LeftToRight);
-        m_list->setWrapping(true);
-        break;
-    case vsList:
-        m_list->setViewMode(QListView::ListMode);
-        m_list->setIconSize(QSize(16, 16));
-        m_list->setFlow(QListView::TopToBottom);
-        m_list->setWrapping(true);
-        break;
-    case vsReport:
-        m_list->setViewMode(QListView::ListMode);
-        m_list->setIconSize(QSize(16, 16));
-        m_list->setFlow(QListView::TopToBottom);
-        m_list->setWrapping(false);
-        break;
+    if (style == vsReport) {
+        // The list views select only the name column; the report selects whole rows.
+        m_selection->select(m_selection->selection(), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        resetColumns();
+    } else {
+        switch (style) {
+        case vsIcon:
+            m_listView->setViewMode(QListView::IconMode);
+            m_listView->setIconSize(QSize(32, 32));
+            m_listView->setGridSize(QSize(84, 68));
+            m_listView->setWordWrap(true);
+            m_listView->setFlow(QListView::LeftToRight);
+            break;
+        case vsSmallIcon:
+            m_listView->setViewMode(QListView::ListMode);
+            m_listView->setIconSize(QSize(16, 16));
+            m_listView->setGridSize(QSize());
+            m_listView->setWordWrap(false);
+            m_listView->setFlow(QListView::LeftToRight);
+            break;
+        case vsList:
+        case vsReport:
+            m_listView->setViewMode(QListView::ListMode);
+            m_listView->setIconSize(QSize(16, 16));
+            m_listView->setGridSize(QSize());
+            m_listView->setWordWrap(false);
+            m_listView->setFlow(QListView::TopToBottom);
+            break;
+        }
+        // After the mode, which sets its own movement: items stay where the view
+        // arranges them, aligned to the top, and are never moved by the mouse.
+        m_listView->setMovement(QListView::Static);
+        m_listView->setWrapping(true);
+        m_listView->setResizeMode(QListView::Adjust);
+        m_listView->setDragEnabled(false);
+    }
+    m_stack->setCurrentWidget(activeView());
+    if (hadFocus)
+        activeView()->setFocus(Qt::OtherFocusReason);
+}
+
+void TShellListView::SetObjectTypes(TShellObjectTypes types)
+{
+    if (types == m_objectTypes)
+        return;
+    m_objectTypes = types;
+    Refresh();
+}
+
+void TShellListView::SetSorted(bool sorted)
+{
+    if (sorted == m_sorted)
+        return;
+    m_sorted = sorted;
+    Refresh();
+}
+
+void TShellListView::SetMultiSelect(bool multiSelect)
+{
+    m_multiSelect = multiSelect;
+    const auto mode = multiSelect ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection;
+    m_listView->setSelectionMode(mode);
+    m_reportView->setSelectionMode(mode);
+}
+
+void TShellListView::SetReadOnly(bool readOnly)
+{
+    m_readOnly = readOnly;
+    applyEditTriggers();
+}
+
+void TShellListView::applyEditTriggers()
+{
+    // A second, slow click on a selected item's name; F2 is handled with the other keys.
+    const QAbstractItemView::EditTriggers triggers =
+        m_readOnly ? QAbstractItemView::NoEditTriggers : QAbstractItemView::SelectedClicked;
+    m_listView->setEditTriggers(triggers);
+    m_reportView->setEditTriggers(triggers);
+}
+
+void TShellListView::SetHideSelection(bool hide)
+{
+    m_hideSelection = hide;
+    applySelectionLook();
+}
+
+void TShellListView::applySelectionLook()
+{
+    for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(m_listView),
+                                    static_cast<QAbstractItemView*>(m_reportView)}) {
+        QPalette palette = QApplication::palette(view);
+        if (m_hideSelection) {
+            palette.setColor(QPalette::Inactive, QPalette::Highlight, palette.color(QPalette::Active, QPalette::Base));
+            palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                             palette.color(QPalette::Active, QPalette::Text));
+        } else {
+            palette.setColor(QPalette::Inactive, QPalette::Highlight,
+                             palette.color(QPalette::Active, QPalette::Highlight));
+            palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                             palette.color(QPalette::Active, QPalette::HighlightedText));
+        }
+        view->setPalette(palette);
     }
 }
 
@@ -144,32 +484,31 @@ void TShellListView::ReadProperty(const FormProperty& p, FormReader& r)
     if (p.name == "Root")
         m_rootText = r.string(p);
     else if (p.name == "ObjectTypes") {
-        m_objectTypes = 0;
+        TShellObjectTypes types = 0;
         for (const AnsiString& t : r.set(p)) {
             if (t == "otFolders")
-                m_objectTypes |= 1u << otFolders;
+                types |= 1u << otFolders;
             else if (t == "otNonFolders")
-                m_objectTypes |= 1u << otNonFolders;
+                types |= 1u << otNonFolders;
             else if (t == "otHidden")
-                m_objectTypes |= 1u << otHidden;
+                types |= 1u << otHidden;
             else
                 r.fail(p.line, "unknown object type '" + t + "'");
         }
+        SetObjectTypes(types);
     } else if (p.name == "Sorted")
-        m_sorted = r.boolean(p);
+        SetSorted(r.boolean(p));
     else if (p.name == "ViewStyle")
         SetViewStyle(TViewStyle(r.enumeration(p, {"vsIcon", "vsSmallIcon", "vsList", "vsReport"})));
-    else if (p.name == "MultiSelect") {
-        m_multiSelect = r.boolean(p);
-        m_list->setSelectionMode(m_multiSelect ? QAbstractItemView::ExtendedSelection
-                                               : QAbstractItemView::SingleSelection);
-    } else if (p.name == "ReadOnly")
-        m_readOnly = r.boolean(p);
+    else if (p.name == "MultiSelect")
+        SetMultiSelect(r.boolean(p));
+    else if (p.name == "ReadOnly")
+        SetReadOnly(r.boolean(p));
     else if (p.name == "HideSelection")
-        m_hideSelection = r.boolean(p);
+        SetHideSelection(r.boolean(p));
     else if (p.name == "AutoNavigate" || p.name == "AutoContextMenus" || p.name == "AutoRefresh" ||
              p.name == "ShowColumnHeaders" || p.name == "ColumnClick")
-        r.boolean(p);
+        r.boolean(p); // the view always behaves as these are stored in its form
     else
         TWinControl::ReadProperty(p, r);
 }

@@ -1,16 +1,29 @@
 #pragma once
 // A folder view over the shell's namespace: the items of one folder, in one of four
-// view styles, with a root folder object and one folder object per item.
+// view styles, with a root folder object and one folder object per item. The view
+// navigates by itself (double click or Enter opens, Backspace goes up, F5 re-reads),
+// renames items in place and offers a small context menu; it never follows changes
+// on disk by itself.
 
 #include "platform/shell/ShellNamespace.h"
 #include "platform/vcl/Controls.h"
 
+#include <functional>
 #include <memory>
 
-class QListWidget;
+class QAbstractItemView;
+class QItemSelectionModel;
+class QListView;
+class QMenu;
+class QModelIndex;
+class QStackedWidget;
+class QStandardItemModel;
+class QTreeView;
+class TShellListView;
 
 enum TViewStyle { vsIcon, vsSmallIcon, vsList, vsReport };
 enum TShellObjectType { otFolders, otNonFolders, otHidden };
+using TShellObjectTypes = unsigned; // bit per TShellObjectType
 
 class TShellFolder final {
 public:
@@ -25,39 +38,131 @@ private:
     shell::ShellItem m_item;
 };
 
+// One row of the view; its index is also the index of its folder object.
+class TListItem final {
+public:
+    TListItem(TShellListView* owner, int index) : m_owner(owner), m_index(index) {}
+    int Index() const { return m_index; }
+    AnsiString Caption() const;
+    bool Selected() const;
+    void SetSelected(bool selected);
+
+private:
+    TShellListView* m_owner;
+    int m_index;
+};
+
+class TListItems final {
+public:
+    explicit TListItems(const std::vector<std::unique_ptr<TListItem>>& items) : m_items(items) {}
+    int Count() const { return int(m_items.size()); }
+    TListItem* Item(int index) const;
+
+private:
+    const std::vector<std::unique_ptr<TListItem>>& m_items;
+};
+
 class TShellListView final : public TWinControl {
 public:
     explicit TShellListView(TComponent* AOwner);
     ~TShellListView() override;
 
+    // The text the root folder object was last made from. Setting the text it holds
+    // (ASCII case aside) does nothing; a text the shell cannot resolve raises
+    // Exception and leaves the view as it was.
     const AnsiString& Root() const { return m_rootText; }
     void SetRoot(const AnsiString& root);
+    // The folder shown now; navigation replaces it and leaves Root() alone.
     TShellFolder* RootFolder() const { return m_rootFolder.get(); }
     int FolderCount() const { return int(m_folders.size()); }
     TShellFolder* Folders(int index) const;
+
+    TListItems* Items() const { return m_items.get(); }
+    int ItemCount() const { return int(m_listItems.size()); }
+    bool ItemSelected(int index) const;
+    int SelCount() const;
+    // The first selected item, or null.
+    TListItem* Selected() const;
+    // The index of the item under a point in the view's client coordinates, or -1.
+    int GetItemAt(int X, int Y) const;
+
     TViewStyle ViewStyle() const { return m_viewStyle; }
     void SetViewStyle(TViewStyle style);
+    TShellObjectTypes ObjectTypes() const { return m_objectTypes; }
+    void SetObjectTypes(TShellObjectTypes types);
+    bool Sorted() const { return m_sorted; }
+    void SetSorted(bool sorted);
+    bool MultiSelect() const { return m_multiSelect; }
+    void SetMultiSelect(bool multiSelect);
+    bool ReadOnly() const { return m_readOnly; }
+    void SetReadOnly(bool readOnly);
+    bool HideSelection() const { return m_hideSelection; }
+    void SetHideSelection(bool hide);
+
     // Lists the folder shown afresh and stays on it.
     void Refresh();
     // Shows the parent folder of the one shown; nothing at the desktop.
     void Back();
+    // What a double click does to the item: a folder is opened in the view, a file
+    // is handed to the desktop to be opened.
+    void openItem(int index);
+    // Starts editing the item's name, when the view and the item allow it.
+    void editItemName(int index);
+    // Asks, then deletes the selected items; re-reads the view afterwards.
+    void deleteSelected();
+    // The menu a right click on the item (or on no item, for -1) shows.
+    std::unique_ptr<QMenu> contextMenuFor(int index);
 
-    QListWidget* listWidget() const { return m_list; }
+    // How the view asks before deleting; tests answer in its place.
+    using Confirmation = std::function<bool(const QString& question)>;
+    void setConfirmation(Confirmation confirm) { m_confirm = std::move(confirm); }
+    // How the view hands a file to the desktop; tests watch it in its place.
+    using FileOpener = std::function<void(const shell::ShellItem& file)>;
+    void setFileOpener(FileOpener opener) { m_openFile = std::move(opener); }
+
+    // The item view of the current style (a list or the report table), for the
+    // platform's drag tracking and for tests.
+    QAbstractItemView* activeView() const;
+    QListView* listView() const { return m_listView; }
+    QTreeView* reportView() const { return m_reportView; }
+
     void ReadProperty(const FormProperty& property, FormReader& reader) override;
     void Loaded() override;
 
+protected:
+    QWidget* focusWidget() const override;
+
 private:
+    friend class TListItem;
+    friend class ShellViewKeys;
+    friend class ShellNameDelegate;
+
     void showFolder(const shell::ShellItem& folder);
     void fill();
+    void resetColumns();
+    void applySelectionLook();
+    void applyEditTriggers();
+    void commitRename(const shell::ShellItem& item, const QString& newName);
+    void showContextMenu(QAbstractItemView* view, const QPoint& pos);
+    int firstSelectedIndex() const;
 
-    QListWidget* m_list;
+    QStackedWidget* m_stack;
+    QStandardItemModel* m_model;
+    QItemSelectionModel* m_selection;
+    QListView* m_listView;
+    QTreeView* m_reportView;
     AnsiString m_rootText = "rfDesktop";
     std::unique_ptr<TShellFolder> m_rootFolder;
     std::vector<std::unique_ptr<TShellFolder>> m_folders;
+    std::vector<std::unique_ptr<TListItem>> m_listItems;
+    std::unique_ptr<TListItems> m_items;
     TViewStyle m_viewStyle = vsIcon;
-    unsigned m_objectTypes = (1u << otFolders) | (1u << otNonFolders);
+    TShellObjectTypes m_objectTypes = (1u << otFolders) | (1u << otNonFolders);
     bool m_sorted = true;
     bool m_multiSelect = false;
     bool m_readOnly = true;
     bool m_hideSelection = true;
+    Confirmation m_confirm;
+    FileOpener m_openFile;
+    int m_editorsOpen = 0;
 };

@@ -178,4 +178,54 @@ bool parentFolder(const ShellItem& item, ShellItem& parent)
     return false;
 }
 
+bool canRenameOrDelete(const ShellItem& item)
+{
+    // Network items are renamed and deleted through the SMB layer, which does not
+    // offer that yet.
+    return item.kind == ItemKind::LocalPath;
+}
+
+bool renameItem(const ShellItem& item, const QString& newName, ShellItem* renamed)
+{
+    if (!canRenameOrDelete(item))
+        return false;
+    // The name stays a name: it must not move the item to another folder.
+    if (newName.isEmpty() || newName == QStringLiteral(".") || newName == QStringLiteral("..") ||
+        newName.contains(QLatin1Char('/')) || newName.contains(QLatin1Char('\\')) || newName.contains(QChar(0)))
+        return false;
+    const QFileInfo info(item.path);
+    if (!info.exists() && !info.isSymLink())
+        return false;
+    const QString target = info.absolutePath() + QLatin1Char('/') + newName;
+    if (target == item.path)
+        return true;
+    const QFileInfo existing(target);
+    // Only the item itself may hold the new name (a change of case on a file
+    // system that ignores case).
+    if ((existing.exists() || existing.isSymLink()) &&
+        (target.compare(item.path, Qt::CaseInsensitive) != 0 ||
+         existing.canonicalFilePath() != info.canonicalFilePath()))
+        return false;
+    if (!QDir().rename(item.path, target))
+        return false;
+    if (renamed) {
+        *renamed = item;
+        renamed->path = target;
+        renamed->displayName = newName;
+        renamed->hidden = newName.startsWith(QLatin1Char('.'));
+    }
+    return true;
+}
+
+bool deleteItem(const ShellItem& item)
+{
+    if (!canRenameOrDelete(item))
+        return false;
+    const QFileInfo info(item.path);
+    if (info.isSymLink() || !info.isDir())
+        return QFile::remove(item.path);
+    // removeRecursively() removes links inside the folder without following them.
+    return QDir(item.path).removeRecursively();
+}
+
 } // namespace shell

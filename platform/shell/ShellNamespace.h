@@ -46,4 +46,19 @@ bool listFolder(const ShellItem& folder, std::vector<ShellItem>& items);
 // The folder above `item`; false at the desktop.
 bool parentFolder(const ShellItem& item, ShellItem& parent);
 
+// Whether the shell lets the user rename or delete the item: files and folders
+// of a file system, not drives or the namespace's virtual folders.
+bool canRenameOrDelete(const ShellItem& item);
+
+// Gives a file or folder a new name in the folder that holds it. False when the
+// shell refuses: a name that is empty, "." or "..", holds a path separator, or is
+// taken by another item; an item that cannot be renamed; an error of the file
+// system. On success `renamed` (when given) describes the item under its new name.
+bool renameItem(const ShellItem& item, const QString& newName, ShellItem* renamed = nullptr);
+
+// Deletes a file, or a folder with everything in it. A symbolic link is removed
+// itself; what it points to is left alone. False when anything could not be
+// deleted.
+bool deleteItem(const ShellItem& item);
+
 } // namespace shell

@@ -3,6 +3,10 @@
 // container, how many of them each successive batch delivers, and failures at the
 // open, at the k-th batch or at the close. It counts opens and closes so that a
 // test can check that every handle was closed exactly once.
+//
+// With one provider installed, the top level is its topLevel() container, failures
+// and all. With several, WNetOpenEnumA gathers their records into one batch and
+// leaves out a provider whose top level fails.
 
 #include "platform/smb/NetworkProvider.h"
 

@@ -1,6 +1,14 @@
 #pragma once
 // The NetBIOS/SMB network over libsmbclient: workgroups and computers from the
 // browse lists (SmbBrowseContext), shares from each server over SMB2/3.
+//
+// A network where no master browser answers (no interface but loopback, or no
+// NetBIOS browsing) has no workgroups: that listing opens and ends at once (259),
+// so that other providers are still read. A workgroup without a master browser
+// fails with ERROR_NO_BROWSER_SERVERS_FOUND; an unknown or refusing computer with
+// ERROR_BAD_NETPATH; a share list the server refuses to a guest asks the
+// credential prompt (SmbCredentials.h), up to three times, then fails with
+// ERROR_LOGON_FAILURE, or ERROR_ACCESS_DENIED when the prompt is cancelled.
 
 #include "platform/smb/NetworkProvider.h"
 

@@ -1,8 +1,20 @@
 #include "platform/vcl/AlignLayout.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace vcl {
+
+int mulDiv(int number, int numerator, int denominator)
+{
+    if (denominator == 0)
+        return -1;
+    const long long product = (long long)number * numerator;
+    const long long half = std::llabs((long long)denominator) / 2;
+    const bool negative = (product < 0) != (denominator < 0);
+    const long long magnitude = (std::llabs(product) + half) / std::llabs((long long)denominator);
+    return int(negative ? -magnitude : magnitude);
+}
 
 std::vector<QRect> alignBounds(const QRect& client, const std::vector<AlignItem>& items,
                                std::vector<int>& order)

@@ -13,6 +13,10 @@
 
 namespace vcl {
 
+// number * numerator / denominator, rounded half away from zero: how stored
+// positions and sizes are scaled.
+int mulDiv(int number, int numerator, int denominator);
+
 struct AlignItem {
     TAlign align = alNone;
     QRect bounds;        // current bounds

@@ -78,6 +78,7 @@ void TControl::SetParent(TWinControl* parent)
         m_widget->setGeometry(m_bounds);
         m_widget->setVisible(m_visible && m_parent);
     }
+    SetCursor(m_cursor);
     parentFontChanged();
     parentShowHintChanged();
     colorChanged();
@@ -217,7 +218,7 @@ void TControl::SetFont(const TFont& font)
 {
     m_font = font;
     m_parentFont = false;
-    fontChanged();
+    ownFontChanged();
 }
 
 void TControl::SetParentFont(bool value)
@@ -225,13 +226,21 @@ void TControl::SetParentFont(bool value)
     if (!value && m_parentFont)
         m_font = Font();
     m_parentFont = value;
-    fontChanged();
+    ownFontChanged();
 }
 
 void TControl::parentFontChanged()
 {
     if (m_parentFont)
         fontChanged();
+}
+
+void TControl::ownFontChanged()
+{
+    fontChanged();
+    if (auto* self = dynamic_cast<TWinControl*>(this))
+        for (int i = 0; i < self->ControlCount(); ++i)
+            self->Controls(i)->parentFontChanged();
 }
 
 void TControl::fontChanged()
@@ -253,8 +262,9 @@ void TControl::SetCursor(TCursor cursor)
     m_cursor = cursor;
     if (!m_widget)
         return;
-    // A control with the default cursor shows the arrow, not its parent's cursor.
-    if (cursor == crDefault && m_widget->isWindow())
+    // A control with the default cursor shows the arrow, not its parent's cursor:
+    // a form's cursor shows only over the form's own surface.
+    if (cursor == crDefault && !m_parent)
         m_widget->unsetCursor();
     else
         m_widget->setCursor(vcl::toQCursor(cursor));
@@ -264,14 +274,16 @@ void TControl::ChangeScale(int M, int D)
 {
     if (M == D)
         return;
-    auto scale = [M, D](int v) { return int((long long)v * M / D); };
+    auto scale = [M, D](int v) { return vcl::mulDiv(v, M, D); };
     const int left = scale(m_bounds.left());
     const int top = scale(m_bounds.top());
     const int right = scale(m_bounds.left() + m_bounds.width());
     const int bottom = scale(m_bounds.top() + m_bounds.height());
     m_bounds = QRect(left, top, right - left, bottom - top);
-    if (!m_parentFont)
+    if (!m_parentFont) {
         m_font.Height = scale(m_font.Height);
+        ownFontChanged();
+    }
     if (m_widget)
         m_widget->setGeometry(m_bounds);
     recordAnchorOrigin();
@@ -469,6 +481,14 @@ void TWinControl::AlignControls()
                                                     client.size(), c->Anchors()));
     }
     m_aligning = false;
+}
+
+void TWinControl::AlignTree()
+{
+    AlignControls();
+    for (TControl* c : std::vector<TControl*>(m_controls))
+        if (auto* w = dynamic_cast<TWinControl*>(c))
+            w->AlignTree();
 }
 
 void TWinControl::WndProc(MSG&) {}

@@ -113,6 +113,8 @@ protected:
     void setWidget(QWidget* widget);
     virtual void captionChanged() {}
     virtual void fontChanged();
+    // The control's own font changed: it and the children that take its font.
+    void ownFontChanged();
     virtual void colorChanged();
     virtual void boundsChanged() {}
     // The control's own effective values for its widget.
@@ -168,6 +170,9 @@ public:
 
     // Lays out the children: aligned ones first, then the anchored ones.
     void AlignControls();
+    // Lays out the children and every level below them: after the controls were
+    // placed (and perhaps scaled) while the layout waited.
+    void AlignTree();
     void DisableAlign() { ++m_alignDisabled; }
     void EnableAlign();
 

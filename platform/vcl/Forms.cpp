@@ -1,5 +1,8 @@
 #include "platform/vcl/Forms.h"
 
+#include "platform/smb/SmbCredentials.h"
+#include "platform/vcl/CredentialDialog.h"
+#include "platform/vcl/AlignLayout.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/FormLoader.h"
 #include "platform/vcl/MessageQueue.h"
@@ -59,6 +62,23 @@ void TForm::SetClientSize(int width, int height)
     SetBounds(Left(), Top(), width + kFrameWidth, height + kFrameHeight);
 }
 
+void TForm::ChangeScale(int M, int D)
+{
+    m_scaleM = M;
+    m_scaleD = D;
+    if (M == D || D == 0)
+        return;
+    const int width = vcl::mulDiv(ClientWidth(), M, D);
+    const int height = vcl::mulDiv(ClientHeight(), M, D);
+    if (!m_parentFont) {
+        m_font.Height = vcl::mulDiv(m_font.Height, M, D);
+        ownFontChanged();
+    }
+    m_bounds.setSize(QSize(width + kFrameWidth, height + kFrameHeight));
+    boundsChanged();
+    recordAnchorOrigin();
+}
+
 void TForm::boundsChanged()
 {
     // The window's widget is its client area.
@@ -84,17 +104,15 @@ void TForm::ReadProperty(const FormProperty& p, FormReader& r)
                                                  "poOwnerFormCenter"}));
     else if (p.name == "PixelsPerInch")
         m_pixelsPerInch = int(r.integer(p));
-    else if (p.name == "TextHeight")
+    else if (p.name == "TextHeight") {
         m_textHeight = int(r.integer(p));
+        m_scaleM = m_scaleD = m_textHeight;
+    }
     else if (p.name == "OldCreateOrder" || p.name == "Scaled")
         r.boolean(p);
     else if (p.name == "OnCreate")
         OnCreate = r.notifyHandler(p);
-    else if (p.name == "Left" || p.name == "Top") {
-        // The stored position: the window system places the window itself unless
-        // the form is centred on first showing.
-        TWinControl::ReadProperty(p, r);
-    } else
+    else
         TWinControl::ReadProperty(p, r);
 }
 
@@ -109,7 +127,7 @@ void TForm::loadFromResource()
     DeclareMembers(members);
     FormReader reader(AnsiString("form resource ") + ClassName(), members);
     reader.load(this, parseFormResource(text, AnsiString("form resource ") + ClassName()));
-    AlignControls();
+    AlignTree();
 
     // Tab order: the focusable controls in TabOrder within each parent.
     std::vector<TWinControl*> chain;
@@ -262,6 +280,7 @@ int runMainBlock(const char* programFile, const std::function<void()>& mainBlock
     Screen = new TScreen();
     Application = new TApplication();
     OleInitialize(nullptr);
+    smb::setCredentialPrompt(askForCredentials);
 
     int exitCode = 0;
     auto fatal = [&](const char* className, const AnsiString& message) {
@@ -286,6 +305,7 @@ int runMainBlock(const char* programFile, const std::function<void()>& mainBlock
 
     delete Application;
     Application = nullptr;
+    smb::setCredentialPrompt({});
     OleUninitialize();
     CoUninitialize();
     delete Screen;

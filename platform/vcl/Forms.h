@@ -30,6 +30,13 @@ public:
     // The metrics the stored layout was made with.
     int DesignPixelsPerInch() const { return m_pixelsPerInch; }
     int DesignTextHeight() const { return m_textHeight; }
+    // The ratio every stored position and size was scaled by when the form was
+    // built: the run-time text height of the form's font to DesignTextHeight()
+    // (1:1 when they agree).
+    int ScaleNumerator() const { return m_scaleM; }
+    int ScaleDenominator() const { return m_scaleD; }
+    // The client area is what scales; the window system's frame does not.
+    void ChangeScale(int M, int D) override;
 
     TNotifyEvent OnCreate;
 
@@ -50,6 +57,8 @@ private:
     TPosition m_position = poDefaultPosOnly;
     int m_pixelsPerInch = 96;
     int m_textHeight = 13;
+    int m_scaleM = 1;
+    int m_scaleD = 1;
     bool m_shownOnce = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include "platform/vcl/FormLoader.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 
 class PanelWidget final : public QWidget {
@@ -39,21 +40,7 @@ protected:
         p.setFont(font());
         p.setPen(vcl::toQColor(m_panel->Font().Color));
         const QRect area = rect().adjusted(inset, inset, -inset, -inset);
-        int flags = Qt::TextExpandTabs;
-        switch (m_panel->m_alignment) {
-        case taLeftJustify: flags |= Qt::AlignLeft; break;
-        case taRightJustify: flags |= Qt::AlignRight; break;
-        case taCenter: flags |= Qt::AlignHCenter; break;
-        }
-        switch (m_panel->m_alignmentVertical) {
-        case avTop: flags |= Qt::AlignTop; break;
-        case avCenter: flags |= Qt::AlignVCenter; break;
-        case avBottom: flags |= Qt::AlignBottom; break;
-        }
-        // Wrapped only where the text is wider than the panel itself; leading blanks
-        // are kept, since they indent the caption.
-        if (m_panel->m_wordWrap)
-            flags |= Qt::TextWordWrap;
+        const int flags = m_panel->captionFlags();
         p.drawText(area, flags, caption);
     }
 
@@ -64,7 +51,38 @@ private:
 TRzPanel::TRzPanel(TComponent* AOwner) : TWinControl(AOwner), m_panel(new PanelWidget(this))
 {
     setWidget(m_panel);
+    m_parentColor = false;
     SetBounds(0, 0, 185, 41);
+}
+
+int TRzPanel::captionFlags() const
+{
+    int flags = Qt::TextExpandTabs;
+    switch (m_alignment) {
+    case taLeftJustify: flags |= Qt::AlignLeft; break;
+    case taRightJustify: flags |= Qt::AlignRight; break;
+    case taCenter: flags |= Qt::AlignHCenter; break;
+    }
+    switch (m_alignmentVertical) {
+    case avTop: flags |= Qt::AlignTop; break;
+    case avCenter: flags |= Qt::AlignVCenter; break;
+    case avBottom: flags |= Qt::AlignBottom; break;
+    }
+    // The caption spans the whole panel, children included, and wraps only where
+    // it is wider than the panel itself; leading blanks are kept, they indent it.
+    if (m_wordWrap)
+        flags |= Qt::TextWordWrap;
+    return flags;
+}
+
+QRect TRzPanel::captionRect() const
+{
+    const QString caption = vcl::toQString(Caption());
+    if (caption.isEmpty())
+        return QRect();
+    const int inset = m_borderOuter == fsNone ? 0 : 1;
+    const QRect area = QRect(0, 0, Width(), Height()).adjusted(inset, inset, -inset, -inset);
+    return QFontMetrics(Font().toQFont()).boundingRect(area, captionFlags(), caption);
 }
 
 void TRzPanel::captionChanged() { m_panel->update(); }

@@ -23,6 +23,8 @@ public:
     bool AutoSize() const { return m_autoSize; }
     bool WordWrap() const { return m_wordWrap; }
     TPanelVisualStyle VisualStyle() const { return m_visualStyle; }
+    // Where the caption is drawn, in the panel's coordinates (empty without one).
+    QRect captionRect() const;
 
     void ReadProperty(const FormProperty& property, FormReader& reader) override;
     void Loaded() override;
@@ -35,6 +37,7 @@ protected:
 private:
     friend class PanelWidget;
     void adjustAutoSize();
+    int captionFlags() const;
 
     PanelWidget* m_panel;
     TFrameStyle m_borderOuter = fsRaised;

@@ -14,7 +14,7 @@ protected:
     void mousePressEvent(QMouseEvent* e) override
     {
         if (e->button() == Qt::LeftButton) {
-            setFocus(Qt::MouseFocusReason);
+            // Esc must reach the drag wherever the focus is; the focus stays put.
             grabKeyboard();
             m_splitter->beginDrag(int(e->globalPosition().y()));
         }

@@ -25,6 +25,8 @@ public:
     void moveDrag(int globalY);
     void endDrag(bool apply);
     bool dragging() const { return m_dragging; }
+    // The hatched line that shows where the splitter will go, while dragging.
+    const QWidget* patternLine() const { return m_line; }
 
     void ReadProperty(const FormProperty& property, FormReader& reader) override;
 

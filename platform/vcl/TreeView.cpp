@@ -3,7 +3,10 @@
 #include "platform/vcl/FormLoader.h"
 #include "platform/vcl/ImageList.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QPainter>
+#include <QToolTip>
 #include <QMouseEvent>
 #include <QTreeWidget>
 
@@ -27,6 +30,91 @@ private:
     TTreeView* m_tree;
 };
 } // namespace
+
+// The tree's own widget: the selection hides while the tree has no focus
+// (HideSelection), and dotted lines join the nodes, with a plus or minus box on
+// each node that has children.
+class TreeWidget final : public QTreeWidget {
+public:
+    explicit TreeWidget(TTreeView* owner) : m_owner(owner) {}
+
+    bool hasFocusWithin() const
+    {
+        const QWidget* focus = QApplication::focusWidget();
+        return hasFocus() || (focus && isAncestorOf(focus));
+    }
+
+protected:
+    void focusInEvent(QFocusEvent* e) override
+    {
+        QTreeWidget::focusInEvent(e);
+        m_owner->applyHideSelection();
+    }
+    void focusOutEvent(QFocusEvent* e) override
+    {
+        QTreeWidget::focusOutEvent(e);
+        m_owner->applyHideSelection();
+    }
+
+    // ToolTips: a node's text shows in a tip only where the tree cuts it off.
+    bool viewportEvent(QEvent* e) override
+    {
+        if (e->type() == QEvent::ToolTip) {
+            const QModelIndex index = indexAt(static_cast<QHelpEvent*>(e)->pos());
+            if (index.isValid() && visualRect(index).left() + sizeHintForIndex(index).width() <= viewport()->width()) {
+                QToolTip::hideText();
+                e->ignore();
+                return true;
+            }
+        }
+        return QTreeWidget::viewportEvent(e);
+    }
+
+    void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override
+    {
+        const int indent = indentation();
+        if (indent <= 0 || rect.width() <= 0)
+            return;
+        painter->save();
+        QPen pen(QColor(128, 128, 128), 0);
+        pen.setDashPattern({1.0, 1.0});
+        painter->setPen(pen);
+        const int levels = rect.width() / indent;
+        const int cy = rect.top() + rect.height() / 2;
+        auto centreX = [&](int level) { return rect.left() + level * indent + indent / 2; };
+
+        // The node's own column: up to its previous sibling or parent, on to its
+        // next sibling, across to its text.
+        const int own = levels - 1;
+        const int cx = centreX(own);
+        const bool first = !index.parent().isValid() && index.row() == 0;
+        const bool hasNext = index.sibling(index.row() + 1, 0).isValid();
+        if (m_owner->m_showLines) {
+            painter->drawLine(cx, first ? cy : rect.top(), cx, hasNext ? rect.bottom() : cy);
+            painter->drawLine(cx, cy, rect.left() + levels * indent - 2, cy);
+            // The columns of the ancestors that have a later sibling.
+            QModelIndex ancestor = index.parent();
+            for (int level = own - 1; level >= 0 && ancestor.isValid(); --level, ancestor = ancestor.parent())
+                if (ancestor.sibling(ancestor.row() + 1, 0).isValid())
+                    painter->drawLine(centreX(level), rect.top(), centreX(level), rect.bottom());
+        }
+
+        if (m_owner->m_showButtons && model()->hasChildren(index)) {
+            const QRect box(cx - 4, cy - 4, 8, 8);
+            painter->setPen(QPen(QColor(128, 128, 128), 0));
+            painter->setBrush(palette().color(QPalette::Base));
+            painter->drawRect(box);
+            painter->setPen(QPen(palette().color(QPalette::Text), 0));
+            painter->drawLine(box.left() + 2, cy, box.right() - 2, cy);
+            if (!isExpanded(index))
+                painter->drawLine(cx, box.top() + 2, cx, box.bottom() - 2);
+        }
+        painter->restore();
+    }
+
+private:
+    TTreeView* m_owner;
+};
 
 // ---------------------------------------------------------------- TTreeNode
 
@@ -59,7 +147,14 @@ void TTreeNode::updateIcon()
         m_item->setIcon(0, QIcon());
         return;
     }
-    m_item->setIcon(0, images->icon(Selected() ? m_selectedIndex : m_imageIndex));
+    // The image is drawn as it is in the selected row too, not tinted.
+    const QPixmap pixmap = QPixmap::fromImage(images->image(Selected() ? m_selectedIndex : m_imageIndex));
+    QIcon icon;
+    if (!pixmap.isNull()) {
+        icon.addPixmap(pixmap, QIcon::Normal);
+        icon.addPixmap(pixmap, QIcon::Selected);
+    }
+    m_item->setIcon(0, icon);
 }
 
 // ---------------------------------------------------------------- TTreeNodes
@@ -109,7 +204,7 @@ TTreeNode* TTreeNodes::Add(TTreeNode* sibling, const AnsiString& text)
 
 // ---------------------------------------------------------------- TTreeView
 
-TTreeView::TTreeView(TComponent* AOwner) : TWinControl(AOwner), Items(new TTreeNodes(this)), m_tree(new QTreeWidget())
+TTreeView::TTreeView(TComponent* AOwner) : TWinControl(AOwner), Items(new TTreeNodes(this)), m_tree(new TreeWidget(this))
 {
     setWidget(m_tree);
     m_tree->setHeaderHidden(true);
@@ -176,14 +271,15 @@ void TTreeView::selectionChanged(QTreeWidgetItem* current, QTreeWidgetItem* prev
 
 void TTreeView::applyHideSelection()
 {
+    const QPalette normal = QApplication::palette(m_tree);
     QPalette palette = m_tree->palette();
-    if (m_hideSelection) {
-        palette.setColor(QPalette::Inactive, QPalette::Highlight, palette.color(QPalette::Inactive, QPalette::Base));
-        palette.setColor(QPalette::Inactive, QPalette::HighlightedText, palette.color(QPalette::Inactive, QPalette::Text));
-    } else {
-        palette.setColor(QPalette::Inactive, QPalette::Highlight, palette.color(QPalette::Active, QPalette::Highlight));
-        palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
-                         palette.color(QPalette::Active, QPalette::HighlightedText));
+    const bool shown = !m_hideSelection || static_cast<TreeWidget*>(m_tree)->hasFocusWithin();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Highlight,
+                         shown ? normal.color(QPalette::Active, QPalette::Highlight) : palette.color(group, QPalette::Base));
+        palette.setColor(group, QPalette::HighlightedText,
+                         shown ? normal.color(QPalette::Active, QPalette::HighlightedText)
+                               : palette.color(group, QPalette::Text));
     }
     m_tree->setPalette(palette);
 }
@@ -199,8 +295,15 @@ void TTreeView::ReadProperty(const FormProperty& p, FormReader& r)
     else if (p.name == "HideSelection") {
         m_hideSelection = r.boolean(p);
         applyHideSelection();
-    } else if (p.name == "RowSelect" || p.name == "ShowButtons" || p.name == "ShowLines" || p.name == "ShowRoot" ||
-               p.name == "ToolTips" || p.name == "AutoExpand" || p.name == "RightClickSelect")
+    } else if (p.name == "ShowLines") {
+        m_showLines = r.boolean(p);
+        m_tree->viewport()->update();
+    } else if (p.name == "ShowButtons") {
+        m_showButtons = r.boolean(p);
+        m_tree->viewport()->update();
+    } else if (p.name == "ShowRoot")
+        m_tree->setRootIsDecorated(r.boolean(p));
+    else if (p.name == "RowSelect" || p.name == "ToolTips" || p.name == "AutoExpand" || p.name == "RightClickSelect")
         r.boolean(p);
     else if (p.name == "Images")
         r.deferReference(p, [this, &r, p](TComponent* c) {

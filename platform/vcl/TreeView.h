@@ -82,6 +82,7 @@ protected:
 
 private:
     friend class TTreeNodes;
+    friend class TreeWidget;
     void selectionChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous);
     void applyHideSelection();
 
@@ -89,5 +90,7 @@ private:
     TImageList* m_images = nullptr;
     bool m_readOnly = false;
     bool m_hideSelection = true;
+    bool m_showLines = true;
+    bool m_showButtons = true;
     bool m_suppressChange = false;
 };

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Start-up time to the shown window on a machine with no SMB network: the real
+# program in a network namespace with only loopback, on Xvfb, timed from exec to
+# the moment its window is mapped. Prints each run and the median. Needs root.
+# Usage: bench/startup_time.sh [LANXFER_BINARY] [RUNS]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+binary=${1:-$root/build/lanxfer}
+runs=${2:-7}
+[ "$(id -u)" -eq 0 ] || { echo "needs root (a private network namespace)" >&2; exit 1; }
+
+exec unshare --net -- bash -s "$binary" "$runs" "$root" <<'INNER'
+set -euo pipefail
+binary=$1; runs=$2; root=$3
+ip link set lo up
+work=$(mktemp -d)
+trap 'kill ${xvfb:-} 2>/dev/null || true; rm -rf "$work"' EXIT
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(head -n1 "$work/display")" LANG=C.UTF-8 LC_ALL=C.UTF-8
+times=()
+for i in $(seq "$runs"); do
+  start=$(date +%s%N)
+  "$binary" >/dev/null 2>&1 &
+  app=$!
+  until window=$(xdotool search --onlyvisible --name "岫禾" 2>/dev/null | head -n1) && [ -n "$window" ]; do
+    sleep 0.005
+  done
+  end=$(date +%s%N)
+  ms=$(( (end - start) / 1000000 ))
+  times+=("$ms")
+  echo "run $i: window shown after $ms ms"
+  python3 "$root/tests/e2e/xclose.py" "$window"
+  wait "$app" || true
+done
+median=$(printf '%s\n' "${times[@]}" | sort -n | sed -n "$(( (runs + 1) / 2 ))p")
+echo "start-up to the shown window, no SMB network: median $median ms over $runs runs"
+INNER

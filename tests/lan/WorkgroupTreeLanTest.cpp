@@ -1,0 +1,85 @@
+// The workgroup tree of the real window against a real Samba LAN, and on a
+// machine with no network but loopback.
+
+#include "app/uCodeMain.h"
+#include "tests/support/PlatformTest.h"
+
+#include <QElapsedTimer>
+#include <QString>
+#include <QStringList>
+#include <gtest/gtest.h>
+
+namespace {
+
+bool inRole(const char* role)
+{
+    const char* r = std::getenv("LANXFER_LAN_ROLE");
+    return r && std::string(r) == role;
+}
+
+std::vector<AnsiString> nodeTexts(TTreeView* tree)
+{
+    std::vector<AnsiString> texts;
+    for (int i = 0; i < tree->Items->Count(); ++i)
+        texts.push_back(tree->Items->Item(i)->Text());
+    return texts;
+}
+
+// The workgroups as the networking API delivers them, provider by provider.
+std::vector<AnsiString> deliveredWorkgroups()
+{
+    std::vector<NETRESOURCEA> providers;
+    std::vector<AnsiString> names;
+    const OneBatchOutcome top = EnumNetworkContainerOneBatch(
+        RESOURCE_GLOBALNET, RESOURCETYPE_DISK, RESOURCEUSAGE_CONTAINER, nullptr,
+        [&](NETRESOURCEA& p) { providers.push_back(p); });
+    for (NETRESOURCEA& provider : providers)
+        EnumNetworkContainer(RESOURCE_GLOBALNET, RESOURCETYPE_DISK, RESOURCEUSAGE_CONTAINER, &provider,
+                             [&](NETRESOURCEA& e) { names.push_back(e.lpRemoteName ? e.lpRemoteName : ""); });
+    FreeMem(top.buffer);
+    return names;
+}
+
+TEST(LanWindow, TheLansWorkgroupsAppearInTheTreeAsTheProviderDeliversThem)
+{
+    if (!inRole("client"))
+        GTEST_SKIP() << "runs inside the test LAN (run-lan-tests)";
+    takeRecordedBoxes();
+    Application->CreateForm(Form1);
+    const std::vector<AnsiString> shown = nodeTexts(Form1->TreeView1);
+
+    QStringList expected = QString::fromLocal8Bit(std::getenv("LANXFER_LAN_WORKGROUPS")).split(QLatin1Char(','));
+    std::vector<AnsiString> sortedShown = shown;
+    std::sort(sortedShown.begin(), sortedShown.end());
+    expected.sort();
+    std::vector<AnsiString> sortedExpected;
+    for (const QString& wg : expected)
+        sortedExpected.push_back(wg.toStdString());
+    EXPECT_EQ(sortedShown, sortedExpected);
+    EXPECT_EQ(shown, deliveredWorkgroups());
+    for (int i = 0; i < Form1->TreeView1->Items->Count(); ++i)
+        EXPECT_EQ(Form1->TreeView1->Items->Item(i)->ImageIndex(), 1);
+    EXPECT_TRUE(takeRecordedBoxes().empty());
+    EXPECT_EQ(Screen->Cursor(), crDefault);
+    delete Form1;
+    Form1 = nullptr;
+}
+
+TEST(NoNetworkWindow, TheWindowOpensPromptlyWithAnEmptyTreeAndNoMessage)
+{
+    if (!inRole("lonely"))
+        GTEST_SKIP() << "runs in a namespace with only loopback (run-lan-tests)";
+    takeRecordedBoxes();
+    QElapsedTimer timer;
+    timer.start();
+    Application->CreateForm(Form1);
+    // Generous: the real figure is a benchmark's business.
+    EXPECT_LT(timer.elapsed(), 10000);
+    EXPECT_EQ(Form1->TreeView1->Items->Count(), 0);
+    EXPECT_TRUE(takeRecordedBoxes().empty());
+    EXPECT_EQ(Screen->Cursor(), crDefault);
+    delete Form1;
+    Form1 = nullptr;
+}
+
+} // namespace

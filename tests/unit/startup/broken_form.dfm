@@ -1,0 +1,5 @@
+object BrokenForm: TBrokenForm
+  Caption = 'broken'
+  object Panel: TNoSuchPanel
+  end
+end
