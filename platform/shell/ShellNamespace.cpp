@@ -37,6 +37,10 @@ bool isUserFileSystem(const QStorageInfo& volume)
         if (type == skipped)
             return false;
     const QString root = volume.rootPath();
+    // A single file bound over another (as network namespaces do with /etc files)
+    // is no drive.
+    if (!QFileInfo(root).isDir())
+        return false;
     return !root.startsWith(QStringLiteral("/proc")) && !root.startsWith(QStringLiteral("/sys")) &&
            !root.startsWith(QStringLiteral("/dev")) && !root.startsWith(QStringLiteral("/run"));
 }

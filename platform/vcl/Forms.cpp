@@ -107,8 +107,7 @@ void TForm::ReadProperty(const FormProperty& p, FormReader& r)
     else if (p.name == "TextHeight") {
         m_textHeight = int(r.integer(p));
         m_scaleM = m_scaleD = m_textHeight;
-    }
-    else if (p.name == "OldCreateOrder" || p.name == "Scaled")
+    } else if (p.name == "OldCreateOrder" || p.name == "Scaled")
         r.boolean(p);
     else if (p.name == "OnCreate")
         OnCreate = r.notifyHandler(p);

@@ -14,9 +14,10 @@ protected:
     void mousePressEvent(QMouseEvent* e) override
     {
         if (e->button() == Qt::LeftButton) {
-            // Esc must reach the drag wherever the focus is; the focus stays put.
-            grabKeyboard();
             m_splitter->beginDrag(int(e->globalPosition().y()));
+            // Esc must reach the drag wherever the focus is; the focus stays put.
+            if (m_splitter->dragging())
+                grabKeyboard();
         }
     }
     void mouseMoveEvent(QMouseEvent* e) override

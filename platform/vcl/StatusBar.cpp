@@ -2,6 +2,7 @@
 
 #include "platform/vcl/FormLoader.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSizeGrip>
@@ -21,6 +22,17 @@ TStatusBar::TStatusBar(TComponent* AOwner) : TWinControl(AOwner), m_text(new QLa
     SetBounds(0, 0, 0, 19);
 }
 
+void TStatusBar::fontChanged()
+{
+    TWinControl::fontChanged();
+    if (m_useSystemFont && widget()) {
+        // Every attribute set, so that nothing of the window's font shows through.
+        QFont system = QApplication::font("QStatusBar");
+        system.setResolveMask(QFont::AllPropertiesResolved);
+        widget()->setFont(system);
+    }
+}
+
 void TStatusBar::SetSimpleText(const AnsiString& text)
 {
     m_simpleText = text;
@@ -30,7 +42,10 @@ void TStatusBar::SetSimpleText(const AnsiString& text)
 
 void TStatusBar::ReadProperty(const FormProperty& p, FormReader& r)
 {
-    if (p.name == "SimplePanel" || p.name == "SizeGrip" || p.name == "AutoHint" || p.name == "UseSystemFont")
+    if (p.name == "UseSystemFont") {
+        m_useSystemFont = r.boolean(p);
+        fontChanged();
+    } else if (p.name == "SimplePanel" || p.name == "SizeGrip" || p.name == "AutoHint")
         r.boolean(p);
     else if (p.name == "SimpleText")
         SetSimpleText(r.string(p));

@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QPainter>
+#include <QProxyStyle>
+#include <QStyledItemDelegate>
 #include <QToolTip>
 #include <QMouseEvent>
 #include <QTreeWidget>
@@ -30,6 +32,40 @@ private:
     TTreeView* m_tree;
 };
 } // namespace
+
+// A selected node shows its text highlighted, not its whole row: a tree with
+// lines has no full-row selection.
+class TreeStyle final : public QProxyStyle {
+public:
+    explicit TreeStyle(TTreeView* owner) : m_owner(owner) {}
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_ItemView_ShowDecorationSelected)
+            return m_owner->m_rowSelect && !m_owner->m_showLines;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+
+private:
+    TTreeView* m_owner;
+};
+
+// Draws a node only as wide as its image and text, so that its selection ends
+// where its text ends.
+class NodeDelegate final : public QStyledItemDelegate {
+public:
+    NodeDelegate(TTreeView* owner, QObject* parent) : QStyledItemDelegate(parent), m_owner(owner) {}
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem narrowed(option);
+        if (!(m_owner->m_rowSelect && !m_owner->m_showLines))
+            narrowed.rect.setWidth(std::min(option.rect.width(), sizeHint(option, index).width()));
+        QStyledItemDelegate::paint(painter, narrowed, index);
+    }
+
+private:
+    TTreeView* m_owner;
+};
 
 // The tree's own widget: the selection hides while the tree has no focus
 // (HideSelection), and dotted lines join the nodes, with a plus or minus box on
@@ -207,6 +243,10 @@ TTreeNode* TTreeNodes::Add(TTreeNode* sibling, const AnsiString& text)
 TTreeView::TTreeView(TComponent* AOwner) : TWinControl(AOwner), Items(new TTreeNodes(this)), m_tree(new TreeWidget(this))
 {
     setWidget(m_tree);
+    auto* style = new TreeStyle(this);
+    style->setParent(m_tree);
+    m_tree->setStyle(style);
+    m_tree->setItemDelegate(new NodeDelegate(this, m_tree));
     m_tree->setHeaderHidden(true);
     m_tree->setColumnCount(1);
     m_tree->setRootIsDecorated(true);
@@ -303,7 +343,10 @@ void TTreeView::ReadProperty(const FormProperty& p, FormReader& r)
         m_tree->viewport()->update();
     } else if (p.name == "ShowRoot")
         m_tree->setRootIsDecorated(r.boolean(p));
-    else if (p.name == "RowSelect" || p.name == "ToolTips" || p.name == "AutoExpand" || p.name == "RightClickSelect")
+    else if (p.name == "RowSelect") {
+        m_rowSelect = r.boolean(p);
+        m_tree->viewport()->update();
+    } else if (p.name == "ToolTips" || p.name == "AutoExpand" || p.name == "RightClickSelect")
         r.boolean(p);
     else if (p.name == "Images")
         r.deferReference(p, [this, &r, p](TComponent* c) {

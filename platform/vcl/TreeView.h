@@ -83,6 +83,8 @@ protected:
 private:
     friend class TTreeNodes;
     friend class TreeWidget;
+    friend class TreeStyle;
+    friend class NodeDelegate;
     void selectionChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous);
     void applyHideSelection();
 
@@ -92,5 +94,6 @@ private:
     bool m_hideSelection = true;
     bool m_showLines = true;
     bool m_showButtons = true;
+    bool m_rowSelect = false;
     bool m_suppressChange = false;
 };

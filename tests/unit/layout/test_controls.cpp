@@ -150,6 +150,26 @@ TEST_F(ShownWindow, SelectionHidesWhileTheTreeHasNoFocus)
     EXPECT_EQ(countPixels(tree->grab().toImage(), highlight), 0);
 }
 
+TEST_F(ShownWindow, SelectionHighlightsTheNodeTextOnly)
+{
+    // With lines shown a tree has no full-row selection, RowSelect or not.
+    for (TTreeView* tree : {Form1->TreeView1, Form1->TreeView3}) {
+        SCOPED_TRACE(tree->Name());
+        tree->OnChange = nullptr;
+        TTreeNode* node = tree->Items->AddChild(nullptr, "PC\\C");
+        tree->SetSelected(node);
+        tree->SetFocus();
+        QTreeWidget* widget = tree->treeWidget();
+        const QColor highlight = QApplication::palette(widget).color(QPalette::Active, QPalette::Highlight);
+        const QImage image = widget->viewport()->grab().toImage();
+        const QRect row = widget->visualItemRect(node->item());
+        const int textLeft = row.left() + widget->iconSize().width() + 4;
+        EXPECT_GT(countPixels(image, highlight, QRect(textLeft, row.top(), 40, row.height())), 20);
+        EXPECT_EQ(countPixels(image, highlight, QRect(0, row.top(), widget->indentation(), row.height())), 0);
+        EXPECT_EQ(countPixels(image, highlight, QRect(row.right() - 20, row.top(), 20, row.height())), 0);
+    }
+}
+
 TEST_F(ShownWindow, TreesDrawLinesAndButtons)
 {
     TTreeView* tree = Form1->TreeView3;
@@ -265,6 +285,13 @@ TEST_F(ShownWindow, PanelsAreFlatAndBorderless)
     }
 }
 
+TEST_F(MainWindowTest, StatusBarKeepsTheSystemFont)
+{
+    EXPECT_TRUE(Form1->StatusBar1->UseSystemFont());
+    EXPECT_EQ(Form1->StatusBar1->widget()->font(), QApplication::font("QStatusBar"));
+    EXPECT_NE(Form1->StatusBar1->widget()->font(), Form1->Font().toQFont());
+}
+
 // A caption of the panel's own font as wide as `minimum` pixels or more.
 QString captionAtLeast(const TRzPanel* panel, int minimum)
 {
@@ -335,20 +362,3 @@ TEST_F(MainWindowTest, FormCursorShowsOnlyOverItsOwnSurface)
 }
 
 } // namespace
-TEST_F(ShownWindow, TmpDump)
-{
-    Form1->TreeView1->OnChange = nullptr;
-    auto* a = Form1->TreeView1->Items->AddChild(nullptr, "WORKGROUP");
-    a->SetImageIndex(1);
-    auto* b = Form1->TreeView1->Items->AddChild(nullptr, "HOME");
-    b->SetImageIndex(1);
-    auto* c = Form1->TreeView1->Items->AddChild(b, "CHILD");
-    Form1->TreeView1->Items->AddChild(b, "CHILD2");
-    Form1->TreeView1->Items->AddChild(nullptr, "LAST");
-    Form1->TreeView1->treeWidget()->expandAll();
-    (void)c;
-    Form1->TreeView1->SetSelected(a);
-    Form1->TreeView1->SetFocus();
-    Form1->RzPanel6->SetCaption(vcl::fromQString(captionAtLeast(Form1->RzPanel6, 400)));
-    Form1->widget()->grab().save("/tmp/layout-dump.png");
-}
