@@ -132,9 +132,77 @@ void EnumNetworkWorkgroups(TTreeView* tree)
     }
 }
 
-void EnumWorkgroupComputers(TTreeView*) {}
+namespace {
+// The texts of a computer or share entry: its remote name without the first two
+// bytes, which are the leading backslashes. A name shorter than that gives an
+// empty text, and nothing beyond the name is read.
+AnsiString withoutLeadingTwoBytes(const char* remoteName)
+{
+    if (!remoteName || remoteName[0] == '\0' || remoteName[1] == '\0')
+        return AnsiString();
+    return AnsiString(remoteName + 2);
+}
 
-void EnumComputerShares(const AnsiString&, TStringList*) {}
+const AnsiString& listingSharesText()
+{
+    static const AnsiString text = vcl::ansiFromUtf8("正在列举文件...");
+    return text;
+}
+
+const AnsiString& sharesListedText()
+{
+    static const AnsiString text = vcl::ansiFromUtf8("列举完成");
+    return text;
+}
+
+const AnsiString& shareCaptionOpening()
+{
+    static const AnsiString text = vcl::ansiFromUtf8("  远程主机共享资源【");
+    return text;
+}
+
+const AnsiString& shareCaptionClosing()
+{
+    static const AnsiString text = vcl::ansiFromUtf8("】");
+    return text;
+}
+} // namespace
+
+void EnumWorkgroupComputers(TTreeView* tree)
+{
+    TTreeNode* selected = tree->Selected();
+    if (!selected)
+        return;
+    Screen->SetCursor(crHourGlass);
+    Finally done([] { Screen->SetCursor(crDefault); });
+
+    AnsiString workgroup = selected->Text();
+    Form1->TreeView2->Items->Clear();
+
+    NETRESOURCEA container;
+    container.dwScope = RESOURCE_CONNECTED;
+    container.dwType = RESOURCETYPE_ANY;
+    container.dwDisplayType = RESOURCEDISPLAYTYPE_SERVER;
+    container.dwUsage = RESOURCEUSAGE_CONTAINER;
+    container.lpRemoteName = workgroup.data();
+
+    EnumNetworkContainer(RESOURCE_GLOBALNET, RESOURCETYPE_DISK, RESOURCEUSAGE_CONTAINER, &container,
+                         [](NETRESOURCEA& entry) {
+                             TTreeNode* node =
+                                 Form1->TreeView2->Items->AddChild(nullptr, withoutLeadingTwoBytes(entry.lpRemoteName));
+                             node->SetImageIndex(2);
+                         });
+}
+
+void EnumComputerShares(const AnsiString& computerRemoteName, TStringList* shares)
+{
+    shares->Clear();
+    AnsiString remoteName = computerRemoteName;
+    NETRESOURCEA container;
+    container.lpRemoteName = remoteName.data();
+    EnumNetworkContainer(RESOURCE_GLOBALNET, RESOURCETYPE_ANY, RESOURCEUSAGE_CONNECTABLE, &container,
+                         [shares](NETRESOURCEA& entry) { shares->Add(withoutLeadingTwoBytes(entry.lpRemoteName)); });
+}
 
 void TForm1::FormCreate(TObject*)
 {
@@ -149,19 +217,48 @@ void TForm1::btConnClick(TObject*)
     EnumNetworkWorkgroups(TreeView1);
 }
 
-void TForm1::TreeView1Change(TObject*, TTreeNode*) {}
-void TForm1::TreeView2Change(TObject*, TTreeNode*) {}
-void TForm1::TreeView3Click(TObject*) {}
-void TForm1::SpeedButton1Click(TObject*) {}
-void TForm1::SpeedButton2Click(TObject*) {}
-void TForm1::SpeedButton3Click(TObject*) {}
-void TForm1::SpeedButton4Click(TObject*) {}
-void TForm1::SpeedButton5Click(TObject*) {}
-void TForm1::SpeedButton6Click(TObject*) {}
-void TForm1::SpeedButton7Click(TObject*) {}
-void TForm1::SpeedButton8Click(TObject*) {}
-void TForm1::SpeedButton9Click(TObject*) {}
-void TForm1::SpeedButton10Click(TObject*) {}
+void TForm1::TreeView1Change(TObject*, TTreeNode*) { EnumWorkgroupComputers(TreeView1); }
+
+void TForm1::TreeView2Change(TObject*, TTreeNode*)
+{
+    TreeView3->Items->Clear();
+    auto* shares = new TStringList();
+    Finally release([shares] { delete shares; });
+    TTreeNode* computer = TreeView2->Selected();
+    if (!computer)
+        return;
+
+    EnumComputerShares("\\\\" + computer->Text(), shares);
+    SetCursor(crSQLWait);
+    StatusBar1->SetSimpleText(listingSharesText());
+    for (int i = 0; i < shares->Count(); ++i)
+        TreeView3->Items->AddChild(nullptr, shares->Strings(i));
+    StatusBar1->SetSimpleText(sharesListedText());
+    SetCursor(crDefault);
+}
+
+void TForm1::TreeView3Click(TObject*)
+{
+    if (TreeView3->Items->Count() == 0)
+        Abort();
+    TTreeNode* share = TreeView3->Selected();
+    if (!share)
+        Abort();
+    const AnsiString shareText = share->Text();
+    ShellListView1->SetRoot("\\\\" + shareText);
+    RzPanel6->SetCaption(shareCaptionOpening() + shareText + shareCaptionClosing());
+}
+
+void TForm1::SpeedButton1Click(TObject*) { ShellListView1->SetViewStyle(vsIcon); }
+void TForm1::SpeedButton2Click(TObject*) { ShellListView1->SetViewStyle(vsList); }
+void TForm1::SpeedButton3Click(TObject*) { ShellListView1->SetViewStyle(vsReport); }
+void TForm1::SpeedButton4Click(TObject*) { ShellListView1->SetViewStyle(vsSmallIcon); }
+void TForm1::SpeedButton5Click(TObject*) { ShellListView1->Back(); }
+void TForm1::SpeedButton6Click(TObject*) { ShellListView2->SetViewStyle(vsIcon); }
+void TForm1::SpeedButton7Click(TObject*) { ShellListView2->SetViewStyle(vsList); }
+void TForm1::SpeedButton8Click(TObject*) { ShellListView2->SetViewStyle(vsReport); }
+void TForm1::SpeedButton9Click(TObject*) { ShellListView2->SetViewStyle(vsSmallIcon); }
+void TForm1::SpeedButton10Click(TObject*) { ShellListView2->Back(); }
 void TForm1::ShellListView1DragOver(TObject*, TObject*, int, int, TDragState, bool&) {}
 void TForm1::ShellListView1DragDrop(TObject*, TObject*, int, int) {}
 void TForm1::ShellListView2DragOver(TObject*, TObject*, int, int, TDragState, bool&) {}

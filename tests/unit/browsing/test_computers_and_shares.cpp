@@ -1,0 +1,168 @@
+// From a workgroup to its computers, from a computer to its shares, and the click
+// that opens a share, over a scripted network.
+
+#include "app/uCodeMain.h"
+#include "platform/smb/ScriptedNetwork.h"
+#include "tests/support/PlatformTest.h"
+
+#include <gtest/gtest.h>
+
+using smb::ScriptedNetwork;
+
+namespace {
+
+std::vector<AnsiString> nodeTexts(TTreeView* tree)
+{
+    std::vector<AnsiString> texts;
+    for (int i = 0; i < tree->Items->Count(); ++i)
+        texts.push_back(tree->Items->Item(i)->Text());
+    return texts;
+}
+
+class Browsing : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        network = std::make_shared<ScriptedNetwork>("Net");
+        network->containers().entries = {ScriptedNetwork::workgroupEntry("HOMELAB", "Net"),
+                                         ScriptedNetwork::workgroupEntry("EMPTY", "Net"),
+                                         ScriptedNetwork::workgroupEntry("GONE", "Net")};
+        network->workgroup("HOMELAB").entries = {ScriptedNetwork::computerEntry("ALPHA", "Alpha", "Net"),
+                                                 ScriptedNetwork::computerEntry("BRAVO", "Bravo", "Net")};
+        network->workgroup("EMPTY");
+        network->workgroup("GONE").openError = ERROR_NO_BROWSER_SERVERS_FOUND;
+        network->computer("\\\\ALPHA").entries = {
+            ScriptedNetwork::shareEntry("ALPHA", "docs", RESOURCETYPE_DISK, "Net"),
+            ScriptedNetwork::shareEntry("ALPHA", vcl::ansiFromUtf8("资料"), RESOURCETYPE_DISK, "Net"),
+            ScriptedNetwork::shareEntry("ALPHA", "laser", RESOURCETYPE_PRINT, "Net"),
+            ScriptedNetwork::shareEntry("ALPHA", "docs", RESOURCETYPE_DISK, "Net")};
+        smb::installNetworkProviders({network});
+        Application->CreateForm(Form1);
+        takeRecordedBoxes();
+    }
+    void TearDown() override
+    {
+        delete Form1;
+        Form1 = nullptr;
+        smb::installNetworkProviders({});
+    }
+    void selectWorkgroup(int index) { Form1->TreeView1->SetSelected(Form1->TreeView1->Items->Item(index)); }
+    void selectComputer(int index) { Form1->TreeView2->SetSelected(Form1->TreeView2->Items->Item(index)); }
+
+    std::shared_ptr<ScriptedNetwork> network;
+};
+
+TEST_F(Browsing, SelectingAWorkgroupListsItsComputersWithoutTheirBackslashes)
+{
+    selectWorkgroup(0);
+    EXPECT_EQ(nodeTexts(Form1->TreeView2), (std::vector<AnsiString>{"ALPHA", "BRAVO"}));
+    TTreeNode* alpha = Form1->TreeView2->Items->Item(0);
+    EXPECT_EQ(alpha->ImageIndex(), 2);
+    EXPECT_EQ(alpha->SelectedIndex(), 0);
+    EXPECT_EQ(Screen->Cursor(), crDefault);
+    // The container names the workgroup by the node's text, with no provider.
+    const smb::NetQuery& query = network->queries().back();
+    EXPECT_EQ(query.level, smb::NetLevel::WorkgroupComputers);
+    EXPECT_EQ(query.name, "HOMELAB");
+    EXPECT_EQ(query.scope, RESOURCE_GLOBALNET);
+    EXPECT_EQ(query.type, RESOURCETYPE_DISK);
+    EXPECT_EQ(query.usage, RESOURCEUSAGE_CONTAINER);
+}
+
+TEST_F(Browsing, AWorkgroupWithoutComputersOrUnreachableEmptiesTheComputerTree)
+{
+    for (int index : {1, 2}) {
+        selectWorkgroup(0);
+        ASSERT_EQ(Form1->TreeView2->Items->Count(), 2);
+        selectWorkgroup(index);
+        EXPECT_EQ(Form1->TreeView2->Items->Count(), 0);
+        EXPECT_EQ(Screen->Cursor(), crDefault);
+    }
+    EXPECT_TRUE(takeRecordedBoxes().empty());
+}
+
+TEST_F(Browsing, TheEditedLabelIsTheWorkgroupNameUsed)
+{
+    network->workgroup("RENAMED").entries = {ScriptedNetwork::computerEntry("PC01", "", "Net")};
+    Form1->TreeView1->Items->Item(1)->SetText("RENAMED");
+    selectWorkgroup(1);
+    EXPECT_EQ(nodeTexts(Form1->TreeView2), (std::vector<AnsiString>{"PC01"}));
+}
+
+TEST_F(Browsing, SelectingAComputerListsEveryShareAsComputerBackslashShare)
+{
+    selectWorkgroup(0);
+    selectComputer(0);
+    EXPECT_EQ(nodeTexts(Form1->TreeView3),
+              (std::vector<AnsiString>{"ALPHA\\docs", vcl::ansiFromUtf8("ALPHA\\资料"), "ALPHA\\laser", "ALPHA\\docs"}));
+    for (int i = 0; i < Form1->TreeView3->Items->Count(); ++i) {
+        EXPECT_EQ(Form1->TreeView3->Items->Item(i)->ImageIndex(), 0);
+        EXPECT_EQ(Form1->TreeView3->Items->Item(i)->SelectedIndex(), 0);
+    }
+    EXPECT_EQ(Form1->StatusBar1->SimpleText(), vcl::ansiFromUtf8("列举完成"));
+    EXPECT_EQ(Form1->Cursor(), crDefault);
+    const smb::NetQuery& query = network->queries().back();
+    EXPECT_EQ(query.level, smb::NetLevel::ComputerShares);
+    EXPECT_EQ(query.name, "ALPHA");
+    EXPECT_EQ(query.type, RESOURCETYPE_ANY);
+    EXPECT_EQ(query.usage, RESOURCEUSAGE_CONNECTABLE);
+}
+
+TEST_F(Browsing, AComputerThatCannotBeReachedLeavesAnEmptyShareTreeAndTheDoneText)
+{
+    selectWorkgroup(0);
+    selectComputer(0);
+    ASSERT_EQ(Form1->TreeView3->Items->Count(), 4);
+    selectComputer(1); // BRAVO is not declared: its open fails
+    EXPECT_EQ(Form1->TreeView3->Items->Count(), 0);
+    EXPECT_EQ(Form1->StatusBar1->SimpleText(), vcl::ansiFromUtf8("列举完成"));
+    EXPECT_TRUE(takeRecordedBoxes().empty());
+}
+
+TEST_F(Browsing, ChangingTheWorkgroupEmptiesTheShareTreeThroughTheComputerTree)
+{
+    selectWorkgroup(0);
+    selectComputer(0);
+    ASSERT_GT(Form1->TreeView3->Items->Count(), 0);
+    selectWorkgroup(1);
+    EXPECT_EQ(Form1->TreeView2->Items->Count(), 0);
+    EXPECT_EQ(Form1->TreeView3->Items->Count(), 0);
+}
+
+TEST_F(Browsing, EntriesWithShortOrMissingNamesGiveEmptyTexts)
+{
+    network->workgroup("HOMELAB").entries = {ScriptedNetwork::computerEntry("X", "", "Net")};
+    network->workgroup("HOMELAB").entries[0].remoteName = "\\";
+    network->workgroup("HOMELAB").entries.push_back(network->workgroup("HOMELAB").entries[0]);
+    network->workgroup("HOMELAB").entries[1].remoteName.reset();
+    selectWorkgroup(0);
+    EXPECT_EQ(nodeTexts(Form1->TreeView2), (std::vector<AnsiString>{"", ""}));
+}
+
+TEST_F(Browsing, ClickingAnEmptyShareTreeOrOneWithoutSelectionDoesNothing)
+{
+    CallHandler([] { Form1->TreeView3Click(Form1->TreeView3); });
+    selectWorkgroup(0);
+    selectComputer(0);
+    Form1->TreeView3->SetSelected(nullptr);
+    CallHandler([] { Form1->TreeView3Click(Form1->TreeView3); });
+    EXPECT_TRUE(takeRecordedBoxes().empty());
+    EXPECT_EQ(Form1->ShellListView1->Root(), "rfInternet");
+    EXPECT_EQ(Form1->RzPanel6->Caption(), "");
+}
+
+TEST_F(Browsing, AShareThatCannotBeOpenedShowsTheErrorAndChangesNothing)
+{
+    selectWorkgroup(0);
+    selectComputer(0);
+    Form1->TreeView3->SetSelected(Form1->TreeView3->Items->Item(0));
+    CallHandler([] { Form1->TreeView3Click(Form1->TreeView3); });
+    const auto boxes = takeRecordedBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    // The message ends in a quote, so no full stop is added.
+    EXPECT_EQ(boxes[0].text, "Error setting path: \"\\\\ALPHA\\docs\"");
+    EXPECT_EQ(Form1->ShellListView1->Root(), "rfInternet");
+    EXPECT_EQ(Form1->RzPanel6->Caption(), "");
+}
+
+} // namespace
