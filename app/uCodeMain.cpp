@@ -1,7 +1,10 @@
 #include "app/uCodeMain.h"
 
 #include "platform/vcl/FormLoader.h"
+#include "platform/win32/ShellApi.h"
 #include "platform/win32/ShellDrop.h"
+
+#include <cstring>
 
 TForm1* Form1 = nullptr;
 
@@ -259,13 +262,122 @@ void TForm1::SpeedButton7Click(TObject*) { ShellListView2->SetViewStyle(vsList);
 void TForm1::SpeedButton8Click(TObject*) { ShellListView2->SetViewStyle(vsReport); }
 void TForm1::SpeedButton9Click(TObject*) { ShellListView2->SetViewStyle(vsSmallIcon); }
 void TForm1::SpeedButton10Click(TObject*) { ShellListView2->Back(); }
+namespace {
+// Where a drop at (x, y) of a folder view goes: the folder under the point, or the
+// folder the view shows when no item is there. An item that is no folder leaves
+// the caller's text as it was.
+void applyDropTargetRule(TShellListView* view, int x, int y, AnsiString& target)
+{
+    const int index = view->GetItemAt(x, y);
+    if (index < 0) {
+        target = view->RootFolder()->PathName();
+        return;
+    }
+    TShellFolder* folder = view->Folders(index);
+    if (folder && folder->IsFolder())
+        target = folder->PathName();
+}
+
+// Copies every selected item of the other view into the folder under the drop
+// point, one shell operation each, in the other view's list order.
+void copyBetweenViews(TShellListView* target, const char* otherName, TObject* Source, int X, int Y,
+                      bool rereadForOwnItems)
+{
+    AnsiString targetText;
+    applyDropTargetRule(target, X, Y, targetText);
+    if (targetText.empty())
+        Abort();
+    auto* source = dynamic_cast<TShellListView*>(Source);
+    if (!source || source->Name() != otherName) {
+        if (rereadForOwnItems)
+            target->Refresh();
+        return;
+    }
+    const int count = source->Items()->Count();
+    for (int i = 0; i < count; ++i) {
+        if (!source->Items()->Item(i)->Selected())
+            continue;
+        const AnsiString sourceText = source->Folders(i)->PathName();
+        Form1->ShellCopy(Form1->Handle(), sourceText, targetText);
+    }
+    target->Refresh();
+}
+} // namespace
+
+// Every drag over either view is accepted as the drag tracking presets it.
 void TForm1::ShellListView1DragOver(TObject*, TObject*, int, int, TDragState, bool&) {}
-void TForm1::ShellListView1DragDrop(TObject*, TObject*, int, int) {}
 void TForm1::ShellListView2DragOver(TObject*, TObject*, int, int, TDragState, bool&) {}
-void TForm1::ShellListView2DragDrop(TObject*, TObject*, int, int) {}
-void TForm1::HandleShellFileDrop(MSG&, bool&) {}
-void TForm1::DropTargetFolder(POINT, AnsiString&) {}
-void TForm1::ShellCopy(HWND, const AnsiString&, const AnsiString&) {}
+
+void TForm1::ShellListView1DragDrop(TObject*, TObject* Source, int X, int Y)
+{
+    copyBetweenViews(ShellListView1, "ShellListView2", Source, X, Y, false);
+}
+
+void TForm1::ShellListView2DragDrop(TObject*, TObject* Source, int X, int Y)
+{
+    copyBetweenViews(ShellListView2, "ShellListView1", Source, X, Y, true);
+}
+
+void TForm1::DropTargetFolder(POINT Point, AnsiString& Target)
+{
+    applyDropTargetRule(ShellListView1, Point.x, Point.y, Target);
+}
+
+void TForm1::ShellCopy(HWND Owner, const AnsiString& Source, const AnsiString& Target)
+{
+    // Each name goes to the shell as a list of one: the text, its zero, and a
+    // second zero that ends the list.
+    char* from = static_cast<char*>(GetMem(Source.size() + 2));
+    Finally releaseFrom([from] { FreeMem(from); });
+    char* to = static_cast<char*>(GetMem(Target.size() + 2));
+    Finally releaseTo([to] { FreeMem(to); });
+    std::memset(from, 0, Source.size() + 2);
+    std::memset(to, 0, Target.size() + 2);
+    std::memcpy(from, Source.c_str(), Source.size() + 1);
+    std::memcpy(to, Target.c_str(), Target.size() + 1);
+
+    SHFILEOPSTRUCTA operation;
+    operation.hwnd = Owner;
+    operation.wFunc = FO_COPY;
+    operation.pFrom = from;
+    operation.pTo = to;
+    operation.fFlags = FOF_NOCONFIRMATION | FOF_RENAMEONCOLLISION;
+    operation.fAnyOperationsAborted = FALSE;
+    operation.hNameMappings = nullptr;
+    operation.lpszProgressTitle = nullptr;
+    if (SHFileOperationA(&operation) != 0)
+        RaiseLastOSError();
+}
+
+void TForm1::HandleShellFileDrop(MSG& Msg, bool& Handled)
+{
+    if (Msg.message != WM_DROPFILES)
+        return;
+    if (Msg.hwnd != ShellListView1->Handle())
+        return;
+    auto drop = reinterpret_cast<HDROP>(Msg.wParam);
+    const UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
+    {
+        Finally finish([drop] { DragFinish(drop); });
+        AnsiString target;
+        for (UINT i = 0; i < count; ++i) {
+            // The whole path, however long: a path cut short would name another
+            // file or none.
+            std::string path(DragQueryFileA(drop, i, nullptr, 0) + 1, '\0');
+            DragQueryFileA(drop, i, path.data(), UINT(path.size()));
+            path.resize(std::strlen(path.c_str()));
+            POINT point;
+            DragQueryPoint(drop, &point);
+            DropTargetFolder(point, target);
+            if (target.empty())
+                Abort();
+            const AnsiString newPath = target + "\\" + ExtractFileName(path);
+            CopyFileA(path.c_str(), newPath.c_str(), TRUE);
+            ShellListView1->Refresh();
+        }
+    }
+    Handled = true;
+}
 
 void TForm1::DeclareMembers(FormMembers& m)
 {

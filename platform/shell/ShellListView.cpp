@@ -1,6 +1,7 @@
 #include "platform/shell/ShellListView.h"
 
 #include "platform/shell/ShellItemDetails.h"
+#include "platform/vcl/DragTracking.h"
 #include "platform/vcl/FormLoader.h"
 
 #include <QApplication>
@@ -178,6 +179,11 @@ TShellListView::TShellListView(TComponent* AOwner)
         view->setContextMenuPolicy(Qt::CustomContextMenu);
         view->setDragEnabled(false); // dragging items is the platform's drag tracking
         view->installEventFilter(keys);
+        // A drag starts on an item that the press left selected.
+        vcl::startDragsFrom(this, view->viewport(), [this](const QPoint& at) {
+            const int index = GetItemAt(at.x(), at.y());
+            return index >= 0 && ItemSelected(index);
+        });
         QObject::connect(view, &QAbstractItemView::doubleClicked, m_stack, [this](const QModelIndex& index) {
             const int row = index.row();
             // Not while the view is still inside its own mouse handling: the model

@@ -1,5 +1,7 @@
 #include "platform/shell/ShellNamespace.h"
 
+#include "platform/shell/SmbFolders.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -96,10 +98,8 @@ bool resolveRoot(const AnsiString& rootText, ShellItem& item)
         item = internetItem();
         return true;
     }
-    if (isUncText(text)) {
-        // Network paths are resolved by the SMB layer, which a later step adds.
-        return false;
-    }
+    if (isUncText(text))
+        return resolveUncFolder(text, item);
     const QString posix = QDir::cleanPath(QDir::current().absoluteFilePath(toPosix(text)));
     const QFileInfo info(posix);
     if (!info.exists() || !info.isDir())
@@ -131,12 +131,11 @@ bool listFolder(const ShellItem& folder, std::vector<ShellItem>& items)
         }
         return true;
     }
-    case ItemKind::Internet:
-    case ItemKind::Network:
-    case ItemKind::Workgroup:
-    case ItemKind::Computer:
-    case ItemKind::SmbPath:
-        return true;
+    case ItemKind::Internet: return true;
+    case ItemKind::Network: return listNetwork(items);
+    case ItemKind::Workgroup: return listWorkgroup(folder, items);
+    case ItemKind::Computer: return listComputer(folder, items);
+    case ItemKind::SmbPath: return listSmbFolder(folder, items);
     case ItemKind::Drive:
     case ItemKind::LocalPath: {
         QDir dir(folder.path);
@@ -177,20 +176,20 @@ bool parentFolder(const ShellItem& item, ShellItem& parent)
     }
     case ItemKind::Workgroup: parent = networkItem(); return true;
     case ItemKind::Computer:
-    case ItemKind::SmbPath: parent = networkItem(); return true;
+    case ItemKind::SmbPath: return smbParentFolder(item, parent);
     }
     return false;
 }
 
 bool canRenameOrDelete(const ShellItem& item)
 {
-    // Network items are renamed and deleted through the SMB layer, which does not
-    // offer that yet.
-    return item.kind == ItemKind::LocalPath;
+    return item.kind == ItemKind::LocalPath || canRenameOrDeleteSmb(item);
 }
 
 bool renameItem(const ShellItem& item, const QString& newName, ShellItem* renamed)
 {
+    if (item.kind == ItemKind::SmbPath)
+        return renameSmbItem(item, newName, renamed);
     if (!canRenameOrDelete(item))
         return false;
     // The name stays a name: it must not move the item to another folder.
@@ -223,6 +222,8 @@ bool renameItem(const ShellItem& item, const QString& newName, ShellItem* rename
 
 bool deleteItem(const ShellItem& item)
 {
+    if (item.kind == ItemKind::SmbPath)
+        return deleteSmbItem(item);
     if (!canRenameOrDelete(item))
         return false;
     const QFileInfo info(item.path);

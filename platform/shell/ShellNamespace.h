@@ -22,9 +22,12 @@ struct ShellItem {
     bool hidden = false;
     qint64 size = -1;
     qint64 modified = 0; // seconds since the epoch, 0 when unknown
+    // Computers and SMB items: the workgroup that listed the computer, when known.
+    QString workgroup{};
 
     // The text the shell gives with SHGDN_FORPARSING: a file-system path where the
-    // item has one ("\home\ann", "\\PC\share"), "::{…}" for virtual folders.
+    // item has one ("\home\ann", "\\PC\share"), "::{…}" for virtual folders
+    // (Network, its workgroups).
     AnsiString parsingName() const;
     bool operator==(const ShellItem& other) const { return kind == other.kind && path == other.path; }
 };
@@ -35,8 +38,9 @@ ShellItem networkItem();
 ShellItem internetItem();
 
 // The folder a view's Root text names: "rfDesktop", "rfMyComputer", "rfNetwork",
-// "rfInternet", a local path ("\home\ann" or "/home/ann") or a UNC path. False when
-// the text names nothing the shell can resolve.
+// "rfInternet", a local path ("\home\ann" or "/home/ann") or a UNC path
+// ("\\PC", "\\PC\share\dir"). False when the text names nothing the shell can
+// resolve. A UNC path asks the server (and may ask the user for credentials).
 bool resolveRoot(const AnsiString& rootText, ShellItem& item);
 
 // The folder's items; false when the folder cannot be listed (the list is then

@@ -2,15 +2,39 @@
 
 #include <libsmbclient.h>
 
+#include <QString>
 #include <cerrno>
+#include <map>
 
 namespace smb {
+
+namespace {
+std::map<QString, std::string>& workgroupsOfServers()
+{
+    static std::map<QString, std::string> known;
+    return known;
+}
+
+QString keyOf(const std::string& utf8) { return QString::fromUtf8(utf8.data(), qsizetype(utf8.size())).toUpper(); }
+} // namespace
 
 SmbListing SmbBrowseContext::workgroups() { return listOverNt1("smb://"); }
 
 SmbListing SmbBrowseContext::computers(const std::string& workgroupUtf8)
 {
-    return listOverNt1("smb://" + encodeUrlComponent(workgroupUtf8) + "/");
+    SmbListing listing = listOverNt1("smb://" + encodeUrlComponent(workgroupUtf8) + "/");
+    std::lock_guard lock(libraryMutex());
+    for (const SmbDirEntry& e : listing.entries)
+        if (e.type == SMBC_SERVER)
+            workgroupsOfServers()[keyOf(e.name)] = workgroupUtf8;
+    return listing;
+}
+
+std::string SmbBrowseContext::workgroupOf(const std::string& serverUtf8)
+{
+    std::lock_guard lock(libraryMutex());
+    auto it = workgroupsOfServers().find(keyOf(serverUtf8));
+    return it == workgroupsOfServers().end() ? std::string() : it->second;
 }
 
 SmbListing SmbBrowseContext::listOverNt1(const std::string& url)

@@ -15,6 +15,10 @@ public:
     SmbListing workgroups();
     SmbListing computers(const std::string& workgroupUtf8);
 
+    // The workgroup whose computer listing last named the server (names compared
+    // without regard to case), empty when none has.
+    static std::string workgroupOf(const std::string& serverUtf8);
+
 private:
     SmbListing listOverNt1(const std::string& url);
 

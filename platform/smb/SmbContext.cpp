@@ -8,7 +8,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ifaddrs.h>
 #include <memory>
+#include <net/if.h>
+#include <sys/socket.h>
 
 namespace smb {
 
@@ -98,6 +101,19 @@ void copyText(char* target, int size, const std::string& text)
 
 } // namespace
 
+bool networkInterfacesUp()
+{
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0)
+        return false;
+    bool up = false;
+    for (ifaddrs* i = list; i && !up; i = i->ifa_next)
+        up = (i->ifa_flags & IFF_UP) && i->ifa_addr &&
+             (i->ifa_addr->sa_family == AF_INET || i->ifa_addr->sa_family == AF_INET6);
+    freeifaddrs(list);
+    return up;
+}
+
 SmbContext::SmbContext(Logon logon, int timeoutMs) : m_logon(logon), m_timeoutMs(timeoutMs) {}
 
 SmbContext::~SmbContext()
@@ -114,6 +130,11 @@ SMBCCTX* SmbContext::get()
 {
     if (m_context)
         return m_context;
+    // libsmbclient ends the whole process when it finds no interface to use.
+    if (!networkInterfacesUp()) {
+        errno = ENETDOWN;
+        return nullptr;
+    }
     std::lock_guard lock(libraryMutex());
     SMBCCTX* context = smbc_new_context();
     if (!context)

@@ -25,6 +25,10 @@ std::recursive_mutex& libraryMutex();
 // UTF-8), so that no name from the network can change what a URL addresses.
 std::string encodeUrlComponent(const std::string& utf8);
 
+// Whether any network interface (loopback included) is up with an address.
+// libsmbclient calls exit() when there is none, so nothing may reach it then.
+bool networkInterfacesUp();
+
 constexpr const char* kDefaultMinProtocol = "SMB2_02";
 constexpr const char* kDefaultMaxProtocol = "SMB3_11";
 

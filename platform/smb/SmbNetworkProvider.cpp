@@ -2,6 +2,7 @@
 
 #include "platform/smb/SmbBrowseContext.h"
 #include "platform/smb/SmbContext.h"
+#include "platform/smb/SmbFiles.h"
 #include "platform/win32/LastError.h"
 
 #include <libsmbclient.h>
@@ -14,13 +15,15 @@ namespace {
 
 // libsmbclient's errno for a network path. ENOENT is an unknown workgroup, host
 // or share here, not a missing file; a name that resolves nowhere comes back as
-// ECONNREFUSED, and a refused connection means the same to a user.
+// ECONNREFUSED, and a refused connection means the same to a user, as does a
+// machine with no network up at all (ENETDOWN).
 DWORD networkError(int err)
 {
     switch (err) {
     case ENOENT:
     case EINVAL:
-    case ECONNREFUSED: return ERROR_BAD_NETPATH;
+    case ECONNREFUSED:
+    case ENETDOWN: return ERROR_BAD_NETPATH;
     case EPERM:
     case EACCES: return ERROR_ACCESS_DENIED;
     default: return win32::errnoToWin32(err);
@@ -72,9 +75,10 @@ NetOpenResult SmbNetworkProvider::workgroups()
     if (!m_browse)
         m_browse = std::make_unique<SmbBrowseContext>();
     SmbListing listing = m_browse->workgroups();
-    // No master browser answering (no LAN, or a LAN without NetBIOS browsing) is
-    // an empty network, not a failure: other providers may still know it.
-    if (listing.error == ENOENT)
+    // No master browser answering (no LAN, a LAN without NetBIOS browsing, no
+    // network up at all) is an empty network, not a failure: other providers may
+    // still know it.
+    if (listing.error == ENOENT || listing.error == ENETDOWN)
         return listed({});
     if (listing.error)
         return {networkError(listing.error), nullptr};
@@ -110,39 +114,19 @@ NetOpenResult SmbNetworkProvider::shares(const NetQuery& query)
 {
     const std::string server = vcl::ansiToUtf8(query.name);
     const std::string url = "smb://" + encodeUrlComponent(server) + "/";
-    std::lock_guard lock(libraryMutex());
-
-    // Guest first, or the answer that worked before; each set of credentials gets
-    // a context of its own, so no cached anonymous connection stands in for it.
-    auto listWith = [&url](const Credentials& credentials) {
-        SmbContext context(SmbContext::Logon::User);
-        context.setCredentials(credentials);
-        return context.list(url);
-    };
     SmbListing listing;
-    if (std::optional<Credentials> known = rememberedCredentials(server)) {
-        listing = listWith(*known);
-        if (refused(listing.error))
-            forgetCredentials(server);
-    } else {
-        if (!m_shares)
-            m_shares = std::make_unique<SmbContext>(SmbContext::Logon::Anonymous);
-        listing = m_shares->list(url);
-    }
-    bool triedCredentials = false;
-    for (int attempt = 0; refused(listing.error) && attempt < 3; ++attempt) {
-        std::optional<Credentials> answer = promptForCredentials(server, std::string());
-        if (!answer)
-            break;
-        triedCredentials = true;
-        listing = listWith(*answer);
-        if (!listing.error)
-            rememberCredentials(server, *answer);
-    }
-    if (listing.error) {
-        if (triedCredentials && refused(listing.error))
+    int answers = 0;
+    const int err = withServer(
+        server, std::string(),
+        [&](const std::shared_ptr<SmbContext>& context) {
+            listing = context->list(url);
+            return listing.error;
+        },
+        true, &answers);
+    if (err) {
+        if (answers > 0 && refused(err))
             return {ERROR_LOGON_FAILURE, nullptr};
-        return {networkError(listing.error), nullptr};
+        return {networkError(err), nullptr};
     }
 
     std::vector<NetEntry> entries;

@@ -15,7 +15,6 @@
 namespace smb {
 
 class SmbBrowseContext;
-class SmbContext;
 
 class SmbNetworkProvider final : public NetworkProvider {
 public:
@@ -34,7 +33,6 @@ private:
 
     // Made on first use: nothing touches the network before the first open.
     std::unique_ptr<SmbBrowseContext> m_browse;
-    std::unique_ptr<SmbContext> m_shares;
 };
 
 } // namespace smb

@@ -1,6 +1,7 @@
 #include "platform/vcl/Controls.h"
 
 #include "platform/vcl/AlignLayout.h"
+#include "platform/vcl/DragTracking.h"
 #include "platform/vcl/FormLoader.h"
 
 #include <QApplication>
@@ -33,6 +34,7 @@ TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {}
 
 TControl::~TControl()
 {
+    vcl::DragTracker::instance().forgetControl(this);
     // Owned components go first, while this control's widget still exists, so
     // that no widget is freed twice.
     DestroyComponents();

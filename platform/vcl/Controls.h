@@ -84,8 +84,13 @@ public:
     TCursor Cursor() const { return m_cursor; }
     void SetCursor(TCursor cursor);
 
+    // dmAutomatic: pressing the control's items and moving the mouse drags them.
     TDragMode DragMode() const { return m_dragMode; }
+    void SetDragMode(TDragMode mode) { m_dragMode = mode; }
+    // The pointer while a drag of this control's items is over a control that
+    // accepts it.
     TCursor DragCursor() const { return m_dragCursor; }
+    void SetDragCursor(TCursor cursor) { m_dragCursor = cursor; }
 
     TNotifyEvent OnClick;
     TDragOverEvent OnDragOver;

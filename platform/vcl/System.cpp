@@ -29,6 +29,26 @@ AnsiString utf8ToAnsi(const std::string& utf8)
 }
 } // namespace vcl
 
+AnsiString ExtractFileName(const AnsiString& path)
+{
+    size_t nameStart = 0;
+    size_t i = 0;
+    while (i < path.size()) {
+        const unsigned char c = static_cast<unsigned char>(path[i]);
+        if (c >= 0x81 && c <= 0xFE && i + 1 < path.size()) {
+            // GB18030: a digit as second byte starts a four-byte character,
+            // anything else ends a two-byte one.
+            const unsigned char next = static_cast<unsigned char>(path[i + 1]);
+            i += (next >= 0x30 && next <= 0x39 && i + 3 < path.size()) ? 4 : 2;
+            continue;
+        }
+        ++i;
+        if (c == '\\' || c == ':')
+            nameStart = i;
+    }
+    return path.substr(nameStart);
+}
+
 void Abort() { throw EAbort(); }
 
 void RaiseLastOSError() { RaiseLastOSError(GetLastError()); }

@@ -24,6 +24,11 @@ std::string ansiToUtf8(const AnsiString& text);
 AnsiString utf8ToAnsi(const std::string& utf8);
 } // namespace vcl
 
+// The name part of a path: what follows its last "\\" or ":" (the whole path when
+// it has neither). A byte 0x5C inside a double-byte character of the platform's
+// code page is part of that character, not a separator.
+AnsiString ExtractFileName(const AnsiString& path);
+
 class Exception : public std::exception {
 public:
     explicit Exception(AnsiString message) : m_message(std::move(message)) {}

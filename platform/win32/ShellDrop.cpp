@@ -46,16 +46,25 @@ protected:
             auto* drag = static_cast<QDragMoveEvent*>(event);
             if (drag->source() || !hasLocalFiles(drag->mimeData()))
                 return false; // drags inside the program are the controls' own matter
+            // Some sources answer for their data only while the drag moves; keep
+            // what they offered for the drop.
+            m_offered = drag->mimeData()->urls();
             drag->setDropAction(Qt::CopyAction);
             drag->accept();
             return true;
         }
         case QEvent::Drop: {
             auto* drop = static_cast<QDropEvent*>(event);
-            if (drop->source() || !hasLocalFiles(drop->mimeData()))
+            if (drop->source())
+                return false;
+            QList<QUrl> urls = drop->mimeData() ? drop->mimeData()->urls() : QList<QUrl>();
+            if (urls.isEmpty())
+                urls = m_offered;
+            m_offered.clear();
+            if (!hasLocalFiles(urls))
                 return false;
             std::vector<std::string> paths;
-            for (const QUrl& url : drop->mimeData()->urls())
+            for (const QUrl& url : urls)
                 if (url.isLocalFile()) {
                     QString path = url.toLocalFile();
                     path.replace(QLatin1Char('/'), QLatin1Char('\\'));
@@ -77,17 +86,17 @@ protected:
     }
 
 private:
-    static bool hasLocalFiles(const QMimeData* data)
+    static bool hasLocalFiles(const QMimeData* data) { return data && data->hasUrls() && hasLocalFiles(data->urls()); }
+    static bool hasLocalFiles(const QList<QUrl>& urls)
     {
-        if (!data || !data->hasUrls())
-            return false;
-        for (const QUrl& url : data->urls())
+        for (const QUrl& url : urls)
             if (url.isLocalFile())
                 return true;
         return false;
     }
 
     QWidget* m_target;
+    QList<QUrl> m_offered;
     HWND m_handle;
 };
 } // namespace
@@ -102,14 +111,14 @@ void DragAcceptFiles(HWND hWnd, BOOL accept)
         return;
     }
     if (acceptingWindows().insert(hWnd).second) {
-        // A scroll area takes drops on its viewport.
-        QWidget* target = control->widget();
-        if (auto* viewport = target->findChild<QWidget*>(QStringLiteral("qt_scrollarea_viewport")))
-            target = viewport;
-        target->setAcceptDrops(true);
-        control->widget()->setAcceptDrops(true);
-        auto* receiver = new DropReceiver(target, hWnd);
-        target->installEventFilter(receiver);
+        // Scroll areas take drops on their viewports; a control may hold several
+        // (one per view style), so every one of them gets a receiver.
+        QList<QWidget*> targets = control->widget()->findChildren<QWidget*>(QStringLiteral("qt_scrollarea_viewport"));
+        targets.push_front(control->widget());
+        for (QWidget* target : targets) {
+            target->setAcceptDrops(true);
+            target->installEventFilter(new DropReceiver(target, hWnd));
+        }
     }
 }
 

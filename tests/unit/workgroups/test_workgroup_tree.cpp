@@ -89,10 +89,12 @@ TEST_F(WorkgroupTree, TheWindowOpensWithEveryProvidersWorkgroupsInDeliveryOrder)
 
 TEST_F(WorkgroupTree, PressingAgainListsAfreshAndLeavesTheOtherTreesAlone)
 {
+    // A workgroup is selected when the button is pressed: emptying the tree ends
+    // the selection, and the change it raises lists nothing.
+    Form1->TreeView1->SetSelected(Form1->TreeView1->Items->Item(1));
     Form1->TreeView2->Items->AddChild(nullptr, "PC01");
     Form1->TreeView3->Items->AddChild(nullptr, "PC01\\docs");
     first->containers().entries.push_back(ScriptedNetwork::workgroupEntry("NEW", "First Network"));
-    Form1->TreeView1->SetSelected(Form1->TreeView1->Items->Item(1));
     press();
     press();
     EXPECT_EQ(nodeTexts(Form1->TreeView1),

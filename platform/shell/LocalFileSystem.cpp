@@ -1,0 +1,190 @@
+// The copy engine's file system over this machine's POSIX files.
+
+#include "platform/shell/ShellFileOperation.h"
+
+#include "platform/win32/LastError.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace shell {
+
+namespace {
+
+DWORD lastErrno() { return win32::errnoToWin32(errno); }
+
+class LocalReader final : public FsReader {
+public:
+    explicit LocalReader(int fd) : m_fd(fd) {}
+    ~LocalReader() override { ::close(m_fd); }
+    long long read(char* buffer, std::size_t size, DWORD& error) override
+    {
+        for (;;) {
+            ssize_t n = ::read(m_fd, buffer, size);
+            if (n >= 0)
+                return n;
+            if (errno == EINTR)
+                continue;
+            error = lastErrno();
+            return -1;
+        }
+    }
+
+private:
+    int m_fd;
+};
+
+class LocalWriter final : public FsWriter {
+public:
+    explicit LocalWriter(int fd) : m_fd(fd) {}
+    ~LocalWriter() override
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    DWORD write(const char* data, std::size_t size) override
+    {
+        while (size > 0) {
+            ssize_t n = ::write(m_fd, data, size);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                return lastErrno();
+            }
+            data += n;
+            size -= std::size_t(n);
+        }
+        return 0;
+    }
+    DWORD setTimes(std::int64_t sec, long nsec) override
+    {
+        m_times[0].tv_sec = sec; // access time: the same as the modification time
+        m_times[0].tv_nsec = nsec;
+        m_times[1] = m_times[0];
+        m_haveTimes = true;
+        return 0;
+    }
+    DWORD close() override
+    {
+        DWORD error = 0;
+        if (::fsync(m_fd) != 0 && errno != EINVAL && errno != EROFS)
+            error = lastErrno();
+        // After the data: writing moves the modification time again.
+        if (!error && m_haveTimes && ::futimens(m_fd, m_times) != 0)
+            error = lastErrno();
+        if (::close(m_fd) != 0 && !error)
+            error = lastErrno();
+        m_fd = -1;
+        return error;
+    }
+
+private:
+    int m_fd;
+    timespec m_times[2]{};
+    bool m_haveTimes = false;
+};
+
+class LocalFileSystem final : public FileSystem {
+public:
+    DWORD stat(const FsPath& path, FsStat& out) override
+    {
+        struct stat st {};
+        if (::stat(path.posix().c_str(), &st) != 0)
+            return lastErrno();
+        out.directory = S_ISDIR(st.st_mode);
+        out.regular = S_ISREG(st.st_mode);
+        out.size = std::uint64_t(st.st_size);
+        out.mtimeSec = st.st_mtim.tv_sec;
+        out.mtimeNsec = st.st_mtim.tv_nsec;
+        return 0;
+    }
+    DWORD list(const FsPath& folder, std::vector<std::string>& names) override
+    {
+        DIR* dir = ::opendir(folder.posix().c_str());
+        if (!dir)
+            return lastErrno();
+        errno = 0;
+        while (dirent* e = ::readdir(dir)) {
+            if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, ".."))
+                names.emplace_back(e->d_name);
+            errno = 0;
+        }
+        DWORD error = errno ? lastErrno() : 0;
+        ::closedir(dir);
+        return error;
+    }
+    DWORD makeFolder(const FsPath& path) override
+    {
+        if (::mkdir(path.posix().c_str(), 0777) == 0)
+            return 0;
+        return errno == EEXIST ? ERROR_ALREADY_EXISTS : lastErrno();
+    }
+    DWORD openRead(const FsPath& path, std::unique_ptr<FsReader>& out) override
+    {
+        int fd = ::open(path.posix().c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (fd < 0)
+            return lastErrno();
+        // Non-blocking only for the open: a FIFO must not hang us there.
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+        out = std::make_unique<LocalReader>(fd);
+        return 0;
+    }
+    DWORD createNew(const FsPath& path, std::unique_ptr<FsWriter>& out) override
+    {
+        int fd = ::open(path.posix().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        if (fd < 0)
+            return errno == EEXIST ? ERROR_FILE_EXISTS : lastErrno();
+        out = std::make_unique<LocalWriter>(fd);
+        return 0;
+    }
+    DWORD renameNoReplace(const FsPath& from, const FsPath& to) override
+    {
+        const std::string a = from.posix(), b = to.posix();
+        if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_NOREPLACE) == 0)
+            return 0;
+        if (errno == EEXIST)
+            return ERROR_ALREADY_EXISTS;
+        if (errno != EINVAL && errno != ENOSYS)
+            return lastErrno();
+        // A file system without RENAME_NOREPLACE: a hard link fails just as surely
+        // when the name is taken.
+        if (::link(a.c_str(), b.c_str()) != 0)
+            return errno == EEXIST ? ERROR_ALREADY_EXISTS : lastErrno();
+        ::unlink(a.c_str());
+        return 0;
+    }
+    DWORD renameReplace(const FsPath& from, const FsPath& to) override
+    {
+        return ::rename(from.posix().c_str(), to.posix().c_str()) == 0 ? 0 : lastErrno();
+    }
+    DWORD removeFile(const FsPath& path) override
+    {
+        return ::unlink(path.posix().c_str()) == 0 ? 0 : lastErrno();
+    }
+    DWORD setFolderTimes(const FsPath& path, std::int64_t sec, long nsec) override
+    {
+        timespec times[2] = {{sec, nsec}, {sec, nsec}};
+        return ::utimensat(AT_FDCWD, path.posix().c_str(), times, 0) == 0 ? 0 : lastErrno();
+    }
+    bool identity(const FsPath& path, std::pair<std::uint64_t, std::uint64_t>& id) override
+    {
+        struct stat st {};
+        if (::stat(path.posix().c_str(), &st) != 0)
+            return false;
+        id = {std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)};
+        return true;
+    }
+};
+
+} // namespace
+
+std::unique_ptr<FileSystem> makeLocalFileSystem() { return std::make_unique<LocalFileSystem>(); }
+
+} // namespace shell

@@ -1,0 +1,534 @@
+#include "platform/shell/ShellFileOperation.h"
+
+#include "platform/smb/SmbContext.h"
+#include "platform/win32/LastError.h"
+
+#include <QString>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace shell {
+
+// ---- paths ---------------------------------------------------------------
+
+namespace {
+bool sameName(const FsPath& a, const std::string& x, const std::string& y)
+{
+    if (!a.smb)
+        return x == y;
+    return QString::fromUtf8(x.data(), qsizetype(x.size())).compare(
+               QString::fromUtf8(y.data(), qsizetype(y.size())), Qt::CaseInsensitive) == 0;
+}
+
+std::vector<std::string> splitSeparators(const std::string& utf8)
+{
+    std::vector<std::string> parts;
+    std::string part;
+    for (char c : utf8) {
+        if (c == '\\' || c == '/') {
+            if (!part.empty())
+                parts.push_back(std::move(part));
+            part.clear();
+        } else {
+            part += c;
+        }
+    }
+    if (!part.empty())
+        parts.push_back(std::move(part));
+    return parts;
+}
+
+void appendResolved(std::vector<std::string>& out, const std::vector<std::string>& parts)
+{
+    for (const std::string& p : parts) {
+        if (p == ".")
+            continue;
+        if (p == "..") {
+            if (!out.empty())
+                out.pop_back();
+            continue;
+        }
+        out.push_back(p);
+    }
+}
+} // namespace
+
+FsPath FsPath::child(const std::string& name) const
+{
+    FsPath p = *this;
+    p.parts.push_back(name);
+    return p;
+}
+
+FsPath FsPath::parent() const
+{
+    FsPath p = *this;
+    if (!p.parts.empty())
+        p.parts.pop_back();
+    return p;
+}
+
+std::string FsPath::posix() const
+{
+    std::string out;
+    for (const std::string& p : parts)
+        out += "/" + p;
+    return out.empty() ? std::string("/") : out;
+}
+
+std::string FsPath::url() const
+{
+    std::string out = "smb://" + smb::encodeUrlComponent(server) + "/" + smb::encodeUrlComponent(share);
+    for (const std::string& p : parts)
+        out += "/" + smb::encodeUrlComponent(p);
+    return out;
+}
+
+AnsiString FsPath::display() const
+{
+    std::string utf8;
+    if (smb)
+        utf8 = "\\\\" + server + "\\" + share;
+    for (const std::string& p : parts)
+        utf8 += "\\" + p;
+    if (utf8.empty())
+        utf8 = "\\";
+    return vcl::utf8ToAnsi(utf8);
+}
+
+bool FsPath::containsOrEquals(const FsPath& other) const
+{
+    if (smb != other.smb || other.parts.size() < parts.size())
+        return false;
+    if (smb && (!sameName(*this, server, other.server) || !sameName(*this, share, other.share)))
+        return false;
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        if (!sameName(*this, parts[i], other.parts[i]))
+            return false;
+    return true;
+}
+
+DWORD parseWin32Path(const AnsiString& text, FsPath& out)
+{
+    out = FsPath();
+    // In UTF-8 a separator byte is always a separator; in GB18030 it may be the
+    // second byte of a character.
+    const std::string utf8 = vcl::ansiToUtf8(text);
+    if (utf8.empty() || utf8.find('\0') != std::string::npos)
+        return ERROR_INVALID_NAME;
+    auto isSep = [](char c) { return c == '\\' || c == '/'; };
+    if (utf8.size() >= 2 && isSep(utf8[0]) && isSep(utf8[1])) {
+        std::vector<std::string> parts = splitSeparators(utf8);
+        if (parts.size() < 2)
+            return ERROR_BAD_NETPATH;
+        out.smb = true;
+        out.server = parts[0];
+        out.share = parts[1];
+        appendResolved(out.parts, std::vector<std::string>(parts.begin() + 2, parts.end()));
+        return 0;
+    }
+    if (!isSep(utf8[0])) {
+        char cwd[PATH_MAX];
+        if (!getcwd(cwd, sizeof cwd))
+            return win32::errnoToWin32(errno);
+        appendResolved(out.parts, splitSeparators(cwd));
+    }
+    appendResolved(out.parts, splitSeparators(utf8));
+    return 0;
+}
+
+std::vector<AnsiString> splitNameList(const char* list)
+{
+    std::vector<AnsiString> names;
+    if (!list)
+        return names;
+    while (*list) {
+        AnsiString name(list);
+        list += name.size() + 1;
+        names.push_back(std::move(name));
+    }
+    return names;
+}
+
+std::string collisionName(const std::string& name, int n)
+{
+    return n <= 1 ? "Copy of " + name : "Copy (" + std::to_string(n) + ") of " + name;
+}
+
+AnsiString copyErrorText(const AnsiString& item, DWORD error)
+{
+    std::string text = win32::systemMessageText(error);
+    if (text.empty())
+        text = "Error " + std::to_string(error) + ".";
+    return "Cannot copy " + item + ": " + text;
+}
+
+void CopyProgress::setCurrent(const AnsiString& name)
+{
+    std::lock_guard lock(m_mutex);
+    m_current = name;
+}
+
+AnsiString CopyProgress::current() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_current;
+}
+
+// ---- copying one file ------------------------------------------------------
+
+namespace {
+
+std::string temporaryName()
+{
+    static std::atomic<unsigned> counter{0};
+    std::random_device device;
+    char text[64];
+    std::snprintf(text, sizeof text, ".~lanxfer-%d-%u-%08x.part", int(::getpid()), counter++, unsigned(device()));
+    return text;
+}
+
+// Data of one file into a new temporary file in the target folder; the
+// temporary's location on success, nothing left behind on failure.
+DWORD copyToTemporary(FileSystem& sourceFs, const FsPath& source, const FsStat& st, FileSystem& targetFs,
+                      const FsPath& folder, FsPath& temporary, std::size_t blockSize,
+                      const std::function<bool(std::uint64_t)>& onBlock)
+{
+    std::unique_ptr<FsReader> reader;
+    if (DWORD e = sourceFs.openRead(source, reader))
+        return e;
+    std::unique_ptr<FsWriter> writer;
+    DWORD e = 0;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        temporary = folder.child(temporaryName());
+        e = targetFs.createNew(temporary, writer);
+        if (e != ERROR_FILE_EXISTS)
+            break;
+    }
+    if (e)
+        return e;
+    std::vector<char> buffer(blockSize);
+    for (;;) {
+        DWORD readError = 0;
+        long long n = reader->read(buffer.data(), buffer.size(), readError);
+        if (n < 0) {
+            e = readError;
+            break;
+        }
+        if (n == 0)
+            break;
+        if ((e = writer->write(buffer.data(), std::size_t(n))))
+            break;
+        if (onBlock && !onBlock(std::uint64_t(n))) {
+            e = ERROR_CANCELLED;
+            break;
+        }
+    }
+    if (!e)
+        writer->setTimes(st.mtimeSec, st.mtimeNsec);
+    DWORD closeError = writer->close();
+    if (!e)
+        e = closeError;
+    if (e)
+        targetFs.removeFile(temporary);
+    return e;
+}
+
+} // namespace
+
+DWORD copyOneFile(FileSystem& sourceFs, const FsPath& source, FileSystem& targetFs, const FsPath& target,
+                  bool failIfExists, std::size_t blockSize)
+{
+    FsStat st;
+    if (DWORD e = sourceFs.stat(source, st))
+        return e;
+    if (st.directory)
+        return ERROR_ACCESS_DENIED; // what the system answers for a folder
+    FsStat existing;
+    DWORD e = targetFs.stat(target, existing);
+    if (e == 0 && (failIfExists || existing.directory))
+        return ERROR_FILE_EXISTS;
+    FsPath temporary;
+    if ((e = copyToTemporary(sourceFs, source, st, targetFs, target.parent(), temporary, blockSize, {})))
+        return e;
+    e = failIfExists ? targetFs.renameNoReplace(temporary, target) : targetFs.renameReplace(temporary, target);
+    if (e) {
+        targetFs.removeFile(temporary);
+        return e == ERROR_ALREADY_EXISTS ? ERROR_FILE_EXISTS : e;
+    }
+    return 0;
+}
+
+// ---- the job ---------------------------------------------------------------
+
+struct CopyJob::Context {
+    FileSystem& local;
+    FileSystem* smb;
+    CopyResult result;
+
+    FileSystem* fs(const FsPath& p) { return p.smb ? smb : &local; }
+};
+
+CopyJob::CopyJob(CopyParams params) : m_params(std::move(params)) {}
+
+DWORD CopyJob::fail(Context& c, DWORD error, const FsPath& item)
+{
+    if (!c.result.error) {
+        c.result.error = error;
+        c.result.failedItem = item.display();
+        if (error == ERROR_CANCELLED)
+            c.result.aborted = true;
+        else
+            c.result.message = copyErrorText(item.display(), error);
+    }
+    return error;
+}
+
+void CopyJob::measure(Context& c, const FsPath& source, const FsStat& st, int depth)
+{
+    if (m_cancel || depth > 64)
+        return;
+    if (!st.directory) {
+        m_progress.bytesTotal += st.size;
+        m_progress.filesTotal += 1;
+        return;
+    }
+    FileSystem* fs = c.fs(source);
+    std::vector<std::string> names;
+    fs->list(source, names);
+    for (const std::string& name : names) {
+        FsStat child;
+        if (fs->stat(source.child(name), child) == 0 && (child.directory || child.regular))
+            measure(c, source.child(name), child, depth + 1);
+    }
+}
+
+CopyResult CopyJob::run(FileSystem& local, FileSystem* smbFs)
+{
+    Context c{local, smbFs, {}};
+    FsPath target;
+    if (DWORD e = parseWin32Path(m_params.target, target)) {
+        FsPath shown;
+        shown.parts.push_back(vcl::ansiToUtf8(m_params.target));
+        fail(c, e, shown);
+        return c.result;
+    }
+    if (!c.fs(target)) {
+        fail(c, ERROR_BAD_NETPATH, target);
+        return c.result;
+    }
+    struct Item {
+        FsPath path;
+        FsStat st;
+    };
+    std::vector<Item> items;
+    for (const AnsiString& text : m_params.sources) {
+        Item item;
+        if (DWORD e = parseWin32Path(text, item.path)) {
+            FsPath shown;
+            shown.parts.push_back(vcl::ansiToUtf8(text));
+            fail(c, e, shown);
+            return c.result;
+        }
+        FileSystem* fs = c.fs(item.path);
+        DWORD e = fs ? fs->stat(item.path, item.st) : ERROR_BAD_NETPATH;
+        if (e) {
+            fail(c, e, item.path);
+            return c.result;
+        }
+        items.push_back(std::move(item));
+    }
+
+    FsStat targetSt;
+    DWORD e = c.fs(target)->stat(target, targetSt);
+    if (e == ERROR_FILE_NOT_FOUND && m_params.createTarget) {
+        // Make the missing folders from the top down.
+        FsPath made = target;
+        made.parts.clear();
+        for (const std::string& part : target.parts) {
+            made = made.child(part);
+            DWORD m = c.fs(target)->makeFolder(made);
+            if (m && m != ERROR_ALREADY_EXISTS) {
+                fail(c, m, made);
+                return c.result;
+            }
+        }
+        e = c.fs(target)->stat(target, targetSt);
+    }
+    if (e) {
+        fail(c, e == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : e, target);
+        return c.result;
+    }
+    if (!targetSt.directory) {
+        fail(c, ERROR_DIRECTORY, target);
+        return c.result;
+    }
+
+    // A folder into itself or below itself would never end.
+    for (const Item& item : items) {
+        bool inside = item.st.directory && item.path.containsOrEquals(target);
+        if (!inside && item.st.directory && !item.path.smb && !target.smb) {
+            char* a = ::realpath(item.path.posix().c_str(), nullptr);
+            char* b = ::realpath(target.posix().c_str(), nullptr);
+            if (a && b) {
+                std::string sa(a), sb(b);
+                inside = sb == sa || sb.rfind(sa == "/" ? sa : sa + "/", 0) == 0;
+            }
+            std::free(a);
+            std::free(b);
+        }
+        if (inside) {
+            c.result.error = ERROR_INVALID_PARAMETER;
+            c.result.failedItem = item.path.display();
+            c.result.message = "Cannot copy " + item.path.display() +
+                               ": the target folder is inside the folder being copied.";
+            return c.result;
+        }
+    }
+
+    for (const Item& item : items)
+        measure(c, item.path, item.st, 0);
+    for (const Item& item : items) {
+        if (m_cancel) {
+            fail(c, ERROR_CANCELLED, item.path);
+            break;
+        }
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> chain;
+        if (copyItem(c, item.path, item.st, target, chain))
+            break;
+    }
+    return c.result;
+}
+
+DWORD CopyJob::copyItem(Context& c, const FsPath& source, const FsStat& st, const FsPath& folder,
+                        std::vector<std::pair<std::uint64_t, std::uint64_t>>& chain)
+{
+    if (m_cancel)
+        return fail(c, ERROR_CANCELLED, source);
+    if (st.directory)
+        return copyFolderInto(c, source, st, folder, chain);
+    if (st.regular)
+        return copyFileInto(c, source, st, folder);
+    return 0; // devices, pipes and sockets hold no data to copy
+}
+
+DWORD CopyJob::copyFileInto(Context& c, const FsPath& source, const FsStat& st, const FsPath& folder)
+{
+    FileSystem& sourceFs = *c.fs(source);
+    FileSystem& targetFs = *c.fs(folder);
+    m_progress.setCurrent(source.display());
+    FsPath temporary;
+    DWORD e = copyToTemporary(sourceFs, source, st, targetFs, folder, temporary, m_params.blockSize,
+                              [this](std::uint64_t n) {
+                                  m_progress.bytesDone += n;
+                                  if (afterBlock)
+                                      afterBlock();
+                                  return !m_cancel.load();
+                              });
+    if (e)
+        return fail(c, e, source);
+
+    const std::string name = source.name();
+    FsPath destination = folder.child(name);
+    switch (m_params.collision) {
+    case Collision::Rename:
+        for (int n = 0; n < 10000; ++n) {
+            destination = folder.child(n == 0 ? name : collisionName(name, n));
+            e = targetFs.renameNoReplace(temporary, destination);
+            if (e != ERROR_ALREADY_EXISTS)
+                break;
+        }
+        break;
+    case Collision::Ask:
+    case Collision::Replace: {
+        e = targetFs.renameNoReplace(temporary, destination);
+        if (e != ERROR_ALREADY_EXISTS)
+            break;
+        FsStat existing;
+        if (targetFs.stat(destination, existing) == 0 && existing.directory) {
+            e = ERROR_ALREADY_EXISTS;
+            break;
+        }
+        if (m_params.collision == Collision::Ask &&
+            !(confirmReplace && confirmReplace(destination.display()))) {
+            targetFs.removeFile(temporary);
+            c.result.aborted = true; // skipped, as the user asked
+            m_progress.filesDone += 1;
+            return 0;
+        }
+        e = targetFs.renameReplace(temporary, destination);
+        break;
+    }
+    }
+    if (e) {
+        targetFs.removeFile(temporary);
+        return fail(c, e, source);
+    }
+    m_progress.filesDone += 1;
+    return 0;
+}
+
+DWORD CopyJob::copyFolderInto(Context& c, const FsPath& source, const FsStat& st, const FsPath& folder,
+                              std::vector<std::pair<std::uint64_t, std::uint64_t>>& chain)
+{
+    FileSystem& sourceFs = *c.fs(source);
+    FileSystem& targetFs = *c.fs(folder);
+    std::pair<std::uint64_t, std::uint64_t> id;
+    const bool known = sourceFs.identity(source, id);
+    if (known) {
+        for (const auto& seen : chain)
+            if (seen == id)
+                return 0; // a link back up the tree: its contents are being copied already
+        chain.push_back(id);
+    }
+    m_progress.setCurrent(source.display());
+
+    const std::string name = source.name();
+    FsPath destination = folder.child(name);
+    DWORD e = 0;
+    for (int n = 0; n < 10000; ++n) {
+        destination = folder.child(n == 0 ? name : collisionName(name, n));
+        e = targetFs.makeFolder(destination);
+        if (e != ERROR_ALREADY_EXISTS)
+            break;
+        if (m_params.collision != Collision::Rename) {
+            FsStat existing;
+            e = targetFs.stat(destination, existing) == 0 && existing.directory ? 0 : ERROR_ALREADY_EXISTS;
+            break; // merge into the folder that is there
+        }
+    }
+    if (e)
+        return fail(c, e, source);
+
+    std::vector<std::string> names;
+    if ((e = sourceFs.list(source, names)))
+        return fail(c, e, source);
+    std::sort(names.begin(), names.end()); // in name order, whatever order the folder keeps
+    for (const std::string& child : names) {
+        FsPath childPath = source.child(child);
+        FsStat childSt;
+        if ((e = sourceFs.stat(childPath, childSt))) {
+            if (e == ERROR_FILE_NOT_FOUND)
+                continue; // gone since the listing, or a dangling link
+            return fail(c, e, childPath);
+        }
+        if ((e = copyItem(c, childPath, childSt, destination, chain)))
+            return e;
+    }
+    targetFs.setFolderTimes(destination, st.mtimeSec, st.mtimeNsec);
+    if (known && !chain.empty() && chain.back() == id)
+        chain.pop_back();
+    return 0;
+}
+
+} // namespace shell

@@ -1,0 +1,195 @@
+#pragma once
+// The copy engine behind SHFileOperationA(FO_COPY) and CopyFileA: Win32 path
+// texts resolved to local or SMB locations, a small file-system interface over
+// both, and CopyJob, which copies files and folders into a target folder.
+//
+// Every file is written under a temporary name in the target folder and moved to
+// its real name only when complete, with a rename that never replaces what is
+// there unless replacing was asked for. A failed or cancelled copy removes its
+// temporary file, so no half file ever appears under a real name.
+
+#include "platform/vcl/System.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace shell {
+
+// A location: a local path below "/" or a path below an SMB share. Components
+// are UTF-8.
+struct FsPath {
+    bool smb = false;
+    std::string server;
+    std::string share;
+    std::vector<std::string> parts;
+
+    FsPath child(const std::string& name) const;
+    FsPath parent() const;
+    std::string name() const { return parts.empty() ? std::string() : parts.back(); }
+    // Local: "/home/ann/x.txt". SMB: smb://server/share/dir with every component
+    // percent-encoded.
+    std::string posix() const;
+    std::string url() const;
+    // The Win32 text, for messages: "\home\ann\x.txt", "\\server\share\dir".
+    AnsiString display() const;
+    // Whether `other` is this location or lies below it (names compared as the
+    // file system does: exactly locally, without regard to case on SMB).
+    bool containsOrEquals(const FsPath& other) const;
+    bool operator==(const FsPath& other) const = default;
+};
+
+// Win32 text → location. "\" and "/" separate, "\\server\share\…" is SMB, a
+// rooted path is local, anything else is relative to the current directory;
+// "." and ".." are resolved by name, as Windows does. The text is in the
+// platform's code page, so a 0x5C inside a double-byte character is no separator.
+// Returns 0 or a Win32 error (ERROR_INVALID_NAME, ERROR_BAD_NETPATH).
+DWORD parseWin32Path(const AnsiString& text, FsPath& out);
+
+// The names of a double-zero-terminated list.
+std::vector<AnsiString> splitNameList(const char* list);
+
+struct FsStat {
+    bool directory = false;
+    bool regular = false;
+    std::uint64_t size = 0;
+    std::int64_t mtimeSec = 0;
+    long mtimeNsec = 0;
+};
+
+class FsReader {
+public:
+    virtual ~FsReader() = default;
+    // Bytes read (0 at the end), or -1 with `error` set to a Win32 code.
+    virtual long long read(char* buffer, std::size_t size, DWORD& error) = 0;
+};
+
+class FsWriter {
+public:
+    virtual ~FsWriter() = default;
+    virtual DWORD write(const char* data, std::size_t size) = 0;
+    virtual DWORD setTimes(std::int64_t sec, long nsec) = 0;
+    // Flushes and closes; a write error that shows only now (a full disk on a
+    // network file system) is returned here.
+    virtual DWORD close() = 0;
+};
+
+// Every operation returns 0 or a Win32 error code.
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+    virtual DWORD stat(const FsPath& path, FsStat& out) = 0;
+    virtual DWORD list(const FsPath& folder, std::vector<std::string>& names) = 0;
+    // Fails with ERROR_ALREADY_EXISTS when anything has that name.
+    virtual DWORD makeFolder(const FsPath& path) = 0;
+    virtual DWORD openRead(const FsPath& path, std::unique_ptr<FsReader>& out) = 0;
+    // Creates a new file; fails with ERROR_FILE_EXISTS when the name is taken.
+    virtual DWORD createNew(const FsPath& path, std::unique_ptr<FsWriter>& out) = 0;
+    // Fails with ERROR_ALREADY_EXISTS when `to` exists, also when it appears
+    // between a check and the rename.
+    virtual DWORD renameNoReplace(const FsPath& from, const FsPath& to) = 0;
+    virtual DWORD renameReplace(const FsPath& from, const FsPath& to) = 0;
+    virtual DWORD removeFile(const FsPath& path) = 0;
+    virtual DWORD setFolderTimes(const FsPath& path, std::int64_t sec, long nsec) = 0;
+    // The identity of a local folder (device, inode), to see loops through links.
+    virtual bool identity(const FsPath&, std::pair<std::uint64_t, std::uint64_t>&) { return false; }
+};
+
+std::unique_ptr<FileSystem> makeLocalFileSystem();
+
+// The local file system that SHFileOperationA's copies in this process use:
+// makeLocalFileSystem() unless a test puts another in its place (an empty
+// function restores it).
+using FileSystemFactory = std::function<std::unique_ptr<FileSystem>()>;
+void setLocalCopyFileSystem(FileSystemFactory factory);
+
+// "Copy of name.ext" for n = 1, "Copy (n) of name.ext" after it.
+std::string collisionName(const std::string& name, int n);
+
+enum class Collision {
+    Rename,  // a new name of the shell's choosing
+    Ask,     // ask before replacing a file; "no" skips it
+    Replace, // replace files, merge folders
+};
+
+struct CopyParams {
+    std::vector<AnsiString> sources;
+    AnsiString target;
+    Collision collision = Collision::Rename;
+    // A target folder that does not exist is made (otherwise ERROR_PATH_NOT_FOUND).
+    bool createTarget = true;
+    std::size_t blockSize = 1 << 20;
+};
+
+struct CopyResult {
+    DWORD error = 0;
+    bool aborted = false; // the user cancelled, or skipped a replacement
+    AnsiString failedItem; // the Win32 text of the item that failed
+    AnsiString message;    // the short text for an error box
+};
+
+// What a job in progress shows. Counters are read by the dialog while the job
+// writes them.
+struct CopyProgress {
+    std::atomic<std::uint64_t> bytesDone{0};
+    std::atomic<std::uint64_t> bytesTotal{0};
+    std::atomic<std::uint32_t> filesDone{0};
+    std::atomic<std::uint32_t> filesTotal{0};
+
+    void setCurrent(const AnsiString& name);
+    AnsiString current() const;
+
+private:
+    mutable std::mutex m_mutex;
+    AnsiString m_current;
+};
+
+class CopyJob final {
+public:
+    explicit CopyJob(CopyParams params);
+
+    // Does the work on the calling thread; local and SMB locations are served by
+    // the file systems given (smb may be null: SMB locations then fail).
+    CopyResult run(FileSystem& local, FileSystem* smb);
+
+    void cancel() { m_cancel = true; }
+    bool cancelled() const { return m_cancel; }
+    CopyProgress& progress() { return m_progress; }
+    const CopyParams& params() const { return m_params; }
+
+    // Asked (from the job's thread) before a file is replaced when the collision
+    // rule is Ask. No answer means no.
+    std::function<bool(const AnsiString& target)> confirmReplace;
+    // Called after each block of data; a test can cancel from here.
+    std::function<void()> afterBlock;
+
+private:
+    struct Context;
+    DWORD copyItem(Context& c, const FsPath& source, const FsStat& st, const FsPath& folder,
+                   std::vector<std::pair<std::uint64_t, std::uint64_t>>& chain);
+    DWORD copyFileInto(Context& c, const FsPath& source, const FsStat& st, const FsPath& folder);
+    DWORD copyFolderInto(Context& c, const FsPath& source, const FsStat& st, const FsPath& folder,
+                         std::vector<std::pair<std::uint64_t, std::uint64_t>>& chain);
+    void measure(Context& c, const FsPath& source, const FsStat& st, int depth);
+    DWORD fail(Context& c, DWORD error, const FsPath& item);
+
+    CopyParams m_params;
+    CopyProgress m_progress;
+    std::atomic<bool> m_cancel{false};
+};
+
+// Copies one file to `target` (its full new name) through temp-and-rename; with
+// failIfExists it never replaces anything. Used by CopyFileA and by the worker.
+DWORD copyOneFile(FileSystem& sourceFs, const FsPath& source, FileSystem& targetFs,
+                  const FsPath& target, bool failIfExists, std::size_t blockSize = 1 << 20);
+
+// The text of an error box for a failed item: names the file and gives the
+// system's message for the code.
+AnsiString copyErrorText(const AnsiString& item, DWORD error);
+
+} // namespace shell

@@ -1,0 +1,452 @@
+// SHFileOperationA(FO_COPY) and CopyFileA over the copy engine. Local copies run
+// in a thread of this process; anything that touches SMB runs in the copy worker
+// (lanxfer-copyworker), a process with its own libsmbclient context, because
+// libsmbclient is used on the GUI thread only in this process. The GUI thread
+// meanwhile runs a local event loop, so the progress window keeps repainting.
+
+#include "platform/shell/CopyProgressDialog.h"
+#include "platform/shell/ShellFileOperation.h"
+#include "platform/shell/worker/CopyWorkerProtocol.h"
+#include "platform/smb/SmbCredentials.h"
+#include "platform/vcl/Controls.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/win32/LastError.h"
+#include "platform/win32/ShellApi.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QTimer>
+
+#include <algorithm>
+#include <condition_variable>
+#include <map>
+#include <thread>
+
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace shell {
+namespace {
+
+FileSystemFactory& localFactory()
+{
+    static FileSystemFactory factory;
+    return factory;
+}
+
+constexpr UINT kMbYesNo = 0x00000004;
+constexpr UINT kMbIconQuestion = 0x00000020;
+constexpr int kIdYes = 6;
+const char* const kErrorCaption = "Error Copying File or Folder";
+// libsmbclient keeps one write request in flight, so each round trip should carry
+// as much as a server takes at once (8 MiB for Samba and Windows over SMB3):
+// measured here, 1 MiB requests upload at half the speed of smbclient, 8 MiB ones
+// at about its speed.
+constexpr std::size_t kSmbBlockSize = 8u << 20;
+
+bool askReplace(const AnsiString& target)
+{
+    const AnsiString text = "This folder already contains a file named " + target +
+                            ".\r\n\r\nDo you want to replace it?";
+    return vcl::showMessageBox(text, "Confirm File Replace", kMbYesNo | kMbIconQuestion) == kIdYes;
+}
+
+// One running job as the GUI thread sees it.
+class Runner {
+public:
+    virtual ~Runner() = default;
+    virtual CopyProgress& progress() = 0;
+    virtual void cancel() = 0;
+    // Serves the job's questions on the calling (GUI) thread, waiting at most
+    // waitMs for news; true once the job is over.
+    virtual bool poll(int waitMs) = 0;
+    virtual CopyResult result() = 0;
+};
+
+class ThreadRunner final : public Runner {
+public:
+    explicit ThreadRunner(CopyParams params) : m_job(std::move(params))
+    {
+        m_job.confirmReplace = [this](const AnsiString& target) {
+            std::unique_lock lock(m_mutex);
+            m_question = target;
+            m_answer.reset();
+            m_cv.wait(lock, [this] { return m_answer.has_value(); });
+            return *m_answer;
+        };
+        m_thread = std::thread([this] {
+            auto local = localFactory() ? localFactory()() : makeLocalFileSystem();
+            CopyResult r = m_job.run(*local, nullptr);
+            std::lock_guard lock(m_mutex);
+            m_result = r;
+            m_done = true;
+        });
+    }
+    ~ThreadRunner() override
+    {
+        m_job.cancel();
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_question && !m_answer)
+                m_answer = false;
+        }
+        m_cv.notify_all();
+        m_thread.join();
+    }
+    CopyProgress& progress() override { return m_job.progress(); }
+    void cancel() override { m_job.cancel(); }
+    bool poll(int waitMs) override
+    {
+        std::optional<AnsiString> question;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_done)
+                return true;
+            if (m_question && !m_answer)
+                question = m_question;
+        }
+        if (question) {
+            bool yes = !m_job.cancelled() && askReplace(*question);
+            std::lock_guard lock(m_mutex);
+            m_question.reset();
+            m_answer = yes;
+            m_cv.notify_all();
+        } else if (waitMs > 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::min(waitMs, 20)));
+        }
+        std::lock_guard lock(m_mutex);
+        return m_done;
+    }
+    CopyResult result() override
+    {
+        std::lock_guard lock(m_mutex);
+        return m_result;
+    }
+
+private:
+    CopyJob m_job;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    std::optional<AnsiString> m_question;
+    std::optional<bool> m_answer;
+    CopyResult m_result;
+    bool m_done = false;
+};
+
+std::string workerPath()
+{
+    if (QCoreApplication::instance()) {
+        const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/lanxfer-copyworker");
+        if (QFileInfo(beside).isExecutable())
+            return beside.toStdString();
+    }
+#ifdef LANXFER_COPYWORKER_BUILD_PATH
+    return LANXFER_COPYWORKER_BUILD_PATH;
+#else
+    return "/usr/libexec/lanxfer/lanxfer-copyworker";
+#endif
+}
+
+// The servers a job touches, for their remembered credentials.
+std::vector<std::string> serversOf(const std::vector<AnsiString>& texts)
+{
+    std::vector<std::string> servers;
+    for (const AnsiString& t : texts) {
+        FsPath p;
+        if (parseWin32Path(t, p) == 0 && p.smb &&
+            std::find(servers.begin(), servers.end(), p.server) == servers.end())
+            servers.push_back(p.server);
+    }
+    return servers;
+}
+
+class ProcessRunner final : public Runner {
+public:
+    ProcessRunner(const CopyParams& params, worker::JobMode mode, bool failIfExists)
+    {
+        int fds[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) {
+            finish(win32::errnoToWin32(errno), "Cannot start the copy helper.");
+            return;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], worker::kChannelFd);
+        const std::string path = workerPath();
+        char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+        int rc = ::posix_spawn(&m_pid, path.c_str(), &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        m_fd = fds[0];
+        if (rc != 0) {
+            m_pid = -1;
+            finish(ERROR_FILE_NOT_FOUND, "Cannot start the copy helper " + path + ".");
+            return;
+        }
+        std::vector<AnsiString> texts = params.sources;
+        texts.push_back(params.target);
+        for (const std::string& server : serversOf(texts))
+            if (auto c = smb::rememberedCredentials(server))
+                sendCredentials(server, *c);
+        worker::Message job(worker::Msg::Job);
+        job.add(std::uint64_t(mode))
+            .add(std::uint64_t(params.collision))
+            .add(std::uint64_t(params.createTarget))
+            .add(std::uint64_t(failIfExists))
+            .add(std::uint64_t(params.blockSize))
+            .add(params.target);
+        for (const AnsiString& s : params.sources)
+            job.add(s);
+        if (!worker::sendMessage(m_fd, job))
+            finish(ERROR_UNEXP_NET_ERR, "The copy helper did not answer.");
+    }
+    ~ProcessRunner() override
+    {
+        if (m_fd >= 0)
+            ::close(m_fd); // the worker cancels and cleans up when its channel closes
+        if (m_pid > 0) {
+            int status = 0;
+            ::waitpid(m_pid, &status, 0);
+        }
+    }
+    CopyProgress& progress() override { return m_progress; }
+    void cancel() override
+    {
+        if (!m_done && m_fd >= 0)
+            worker::sendMessage(m_fd, worker::Message(worker::Msg::Cancel));
+    }
+    bool poll(int waitMs) override
+    {
+        while (!m_done) {
+            bool closed = false;
+            auto m = worker::receiveMessage(m_fd, m_buffer, waitMs, closed);
+            if (closed && !m) {
+                finish(ERROR_UNEXP_NET_ERR, "The copy helper ended unexpectedly.");
+                break;
+            }
+            if (!m)
+                break;
+            handle(*m);
+            waitMs = 0;
+        }
+        return m_done;
+    }
+    CopyResult result() override { return m_result; }
+
+private:
+    void finish(DWORD error, const AnsiString& message)
+    {
+        m_done = true;
+        m_result.error = error;
+        m_result.message = message;
+    }
+    void sendCredentials(const std::string& server, const smb::Credentials& c)
+    {
+        worker::Message m(worker::Msg::Credentials);
+        m.add(server).add(c.user).add(c.domain).add(c.password);
+        worker::sendMessage(m_fd, m);
+    }
+    void handle(const worker::Message& m)
+    {
+        switch (m.type()) {
+        case worker::Msg::Progress:
+            m_progress.bytesDone = m.number(0);
+            m_progress.bytesTotal = m.number(1);
+            m_progress.filesDone = std::uint32_t(m.number(2));
+            m_progress.filesTotal = std::uint32_t(m.number(3));
+            m_progress.setCurrent(m.text(4));
+            break;
+        case worker::Msg::Question: {
+            worker::Message a(worker::Msg::Answer);
+            a.add(std::uint64_t(askReplace(m.text(0)) ? 1 : 0));
+            worker::sendMessage(m_fd, a);
+            break;
+        }
+        case worker::Msg::NeedCredentials: {
+            const std::string server = m.text(0);
+            auto c = smb::promptForCredentials(server, m.text(1));
+            if (c) {
+                m_prompted[server] = *c;
+                sendCredentials(server, *c);
+            } else {
+                worker::sendMessage(m_fd, worker::Message(worker::Msg::NoCredentials));
+            }
+            break;
+        }
+        case worker::Msg::Done:
+            m_done = true;
+            m_result.error = DWORD(m.number(0));
+            m_result.aborted = m.number(1) != 0;
+            m_result.failedItem = m.text(2);
+            m_result.message = m.text(3);
+            // An answer the user typed is kept once a server has taken it.
+            if (m_result.error != ERROR_ACCESS_DENIED && m_result.error != ERROR_LOGON_FAILURE)
+                for (const auto& [server, c] : m_prompted)
+                    smb::rememberCredentials(server, c);
+            break;
+        default:
+            break;
+        }
+    }
+
+    int m_fd = -1;
+    pid_t m_pid = -1;
+    std::string m_buffer;
+    CopyProgress m_progress;
+    CopyResult m_result;
+    bool m_done = false;
+    std::map<std::string, smb::Credentials> m_prompted;
+};
+
+bool touchesSmb(const std::vector<AnsiString>& texts)
+{
+    return !serversOf(texts).empty();
+}
+
+QWidget* ownerWidget(HWND hwnd)
+{
+    if (!hwnd)
+        return nullptr;
+    TWinControl* control = TWinControl::FindControl(hwnd);
+    return control && control->widget() ? control->widget()->window() : nullptr;
+}
+
+// Runs the job to its end. The progress window appears only when the job is
+// still running after half a second; until then user input waits in the queue.
+CopyResult runModal(Runner& runner, HWND hwnd, bool showProgress)
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        while (!runner.poll(50)) {
+        }
+        return runner.result();
+    }
+    bool finished = runner.poll(0);
+    if (!finished) {
+        QEventLoop loop;
+        bool polling = false;
+        QTimer poller;
+        poller.setInterval(20);
+        QObject::connect(&poller, &QTimer::timeout, &loop, [&] {
+            if (polling)
+                return; // a question box is open and runs its own loop
+            polling = true;
+            finished = runner.poll(0);
+            polling = false;
+            if (finished)
+                loop.quit();
+        });
+        poller.start();
+        QTimer delay;
+        delay.setSingleShot(true);
+        QObject::connect(&delay, &QTimer::timeout, &loop, [&] { loop.quit(); });
+        delay.start(500);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        delay.stop();
+        if (!finished) {
+            std::unique_ptr<CopyProgressDialog> dialog;
+            if (showProgress) {
+                dialog = std::make_unique<CopyProgressDialog>(runner.progress(), [&] { runner.cancel(); },
+                                                              ownerWidget(hwnd));
+                dialog->show();
+            }
+            loop.exec();
+        }
+    }
+    return runner.result();
+}
+
+} // namespace
+
+void setLocalCopyFileSystem(FileSystemFactory factory) { localFactory() = std::move(factory); }
+
+} // namespace shell
+
+int SHFileOperationA(LPSHFILEOPSTRUCTA op)
+{
+    using namespace shell;
+    if (!op) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return int(ERROR_INVALID_PARAMETER);
+    }
+    op->fAnyOperationsAborted = FALSE;
+    if (op->wFunc != FO_COPY) {
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return int(ERROR_NOT_SUPPORTED);
+    }
+    CopyParams params;
+    params.sources = splitNameList(op->pFrom);
+    const std::vector<AnsiString> targets = splitNameList(op->pTo);
+    if (params.sources.empty() || targets.empty()) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return int(ERROR_INVALID_PARAMETER);
+    }
+    params.target = targets.front();
+    if (op->fFlags & FOF_RENAMEONCOLLISION)
+        params.collision = Collision::Rename;
+    else if (op->fFlags & FOF_NOCONFIRMATION)
+        params.collision = Collision::Replace;
+    else
+        params.collision = Collision::Ask;
+    // A missing target folder is made without a question when questions are off.
+    // Not for a relative target, though: the program hands out full paths only,
+    // and a relative text (a virtual folder's display name) must not turn into a
+    // new folder wherever the current directory happens to be.
+    const std::string t = vcl::ansiToUtf8(params.target);
+    const bool rooted = !t.empty() && (t[0] == '\\' || t[0] == '/');
+    params.createTarget = rooted && (op->fFlags & (FOF_NOCONFIRMATION | FOF_NOCONFIRMMKDIR));
+
+    std::vector<AnsiString> all = params.sources;
+    all.push_back(params.target);
+    std::unique_ptr<Runner> runner;
+    if (touchesSmb(all)) {
+        params.blockSize = kSmbBlockSize;
+        runner = std::make_unique<ProcessRunner>(params, worker::JobMode::ShellCopy, false);
+    }
+    else
+        runner = std::make_unique<ThreadRunner>(params);
+    CopyResult result = runModal(*runner, op->hwnd, !(op->fFlags & FOF_SILENT));
+    runner.reset();
+
+    if (result.aborted)
+        op->fAnyOperationsAborted = TRUE;
+    if (result.error && result.error != ERROR_CANCELLED && !(op->fFlags & FOF_NOERRORUI))
+        vcl::showMessageBox(result.message.empty() ? copyErrorText(result.failedItem, result.error)
+                                                   : result.message,
+                            kErrorCaption, MB_OK | MB_ICONERROR);
+    SetLastError(result.error);
+    return int(result.error);
+}
+
+BOOL CopyFileA(LPCSTR existingFileName, LPCSTR newFileName, BOOL failIfExists)
+{
+    using namespace shell;
+    if (!existingFileName || !newFileName) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    FsPath source, target;
+    DWORD e = parseWin32Path(existingFileName, source);
+    if (!e)
+        e = parseWin32Path(newFileName, target);
+    if (!e && (source.smb || target.smb)) {
+        CopyParams params;
+        params.sources = {existingFileName};
+        params.target = newFileName;
+        params.blockSize = kSmbBlockSize;
+        ProcessRunner runner(params, worker::JobMode::CopyFile, failIfExists != FALSE);
+        while (!runner.poll(100)) {
+        }
+        e = runner.result().error;
+    } else if (!e) {
+        auto local = makeLocalFileSystem();
+        e = copyOneFile(*local, source, *local, target, failIfExists != FALSE);
+    }
+    SetLastError(e);
+    return e ? FALSE : TRUE;
+}

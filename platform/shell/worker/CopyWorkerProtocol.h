@@ -1,0 +1,65 @@
+#pragma once
+// What the GUI process and the copy worker say to each other over the socket
+// that the worker gets as descriptor 3. A message is a 4-byte length, a type
+// byte and fields (numbers as 8 bytes, texts with a 4-byte length), all
+// little-endian. Passwords travel only here: never on a command line, in the
+// environment or in a log.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace shell::worker {
+
+constexpr int kChannelFd = 3;
+
+enum class Msg : char {
+    // to the worker
+    Job = 'J',         // mode, collision, createTarget, failIfExists, blockSize, target, sources…
+    Credentials = 'C', // server, user, domain, password
+    NoCredentials = 'N',
+    Cancel = 'X',
+    Answer = 'A',      // 1 = yes
+    // from the worker
+    Progress = 'P',    // bytesDone, bytesTotal, filesDone, filesTotal, current
+    Question = 'Q',    // target that would be replaced
+    NeedCredentials = 'K', // server, share
+    Done = 'D',        // error, aborted, failedItem, message
+};
+
+enum class JobMode : std::uint64_t { ShellCopy = 0, CopyFile = 1 };
+
+class Message {
+public:
+    Message() = default;
+    explicit Message(Msg type) : m_type(type) {}
+    Msg type() const { return m_type; }
+
+    Message& add(std::uint64_t value);
+    Message& add(const std::string& text);
+    std::uint64_t number(std::size_t index) const;
+    std::string text(std::size_t index) const;
+    std::size_t count() const { return m_fields.size(); }
+
+    std::string encode() const;
+    // One message from the front of `buffer` (which loses it); nothing while it
+    // is incomplete. `bad` is set when the buffer holds no valid message.
+    static std::optional<Message> decode(std::string& buffer, bool& bad);
+
+    // Wipes the fields (a password among them) before the memory is given back.
+    ~Message();
+
+private:
+    Msg m_type = Msg::Done;
+    std::vector<std::string> m_fields;
+};
+
+// Blocking send of a whole message; false when the peer is gone.
+bool sendMessage(int fd, const Message& message);
+// Reads what is there (waiting at most timeoutMs, -1 for ever) into `buffer` and
+// returns the next complete message, if any. `closed` is set at the end of the
+// stream or on an error.
+std::optional<Message> receiveMessage(int fd, std::string& buffer, int timeoutMs, bool& closed);
+
+} // namespace shell::worker

@@ -1,0 +1,190 @@
+#include "platform/shell/worker/SmbFileSystem.h"
+
+#include "platform/smb/SmbContext.h"
+#include "platform/smb/SmbFiles.h"
+#include "platform/win32/LastError.h"
+
+#include <libsmbclient.h>
+
+#include <cerrno>
+#include <sys/time.h>
+
+namespace shell::worker {
+namespace {
+
+QString uncOf(const FsPath& p)
+{
+    QString text = QStringLiteral("\\\\") + QString::fromStdString(p.server) + QLatin1Char('\\') +
+                   QString::fromStdString(p.share);
+    for (const std::string& part : p.parts)
+        text += QLatin1Char('\\') + QString::fromStdString(part);
+    return text;
+}
+
+DWORD win32Of(int err) { return err ? win32::errnoToWin32(err) : 0; }
+
+// A call of our own on the path's server with the logon SmbFiles uses.
+int onServer(const FsPath& p, const std::function<int(SMBCCTX*)>& call)
+{
+    return smb::withServer(p.server, p.share, [&](const std::shared_ptr<smb::SmbContext>& context) {
+        SMBCCTX* c = context->get();
+        if (!c)
+            return errno ? errno : ENOMEM;
+        errno = 0;
+        return call(c);
+    });
+}
+
+class Reader final : public FsReader {
+public:
+    explicit Reader(const QString& unc) : m_reader(unc) {}
+    smb::SmbReader m_reader;
+    long long read(char* buffer, std::size_t size, DWORD& error) override
+    {
+        ssize_t n = m_reader.read(buffer, size);
+        if (n < 0)
+            error = win32Of(m_reader.error());
+        return n;
+    }
+};
+
+class Writer final : public FsWriter {
+public:
+    Writer(const FsPath& path) : m_path(path), m_writer(uncOf(path), smb::SmbWriter::Mode::CreateNew) {}
+    FsPath m_path;
+    smb::SmbWriter m_writer;
+    std::optional<std::pair<std::int64_t, long>> m_times;
+
+    DWORD write(const char* data, std::size_t size) override
+    {
+        return m_writer.write(data, size) < 0 ? win32Of(m_writer.error()) : 0;
+    }
+    DWORD setTimes(std::int64_t sec, long nsec) override
+    {
+        m_times = std::make_pair(sec, nsec);
+        return 0;
+    }
+    DWORD close() override
+    {
+        if (int err = m_writer.close())
+            return win32Of(err);
+        if (!m_times)
+            return 0;
+        const std::string url = m_path.url();
+        timeval tv[2];
+        tv[0].tv_sec = m_times->first;
+        tv[0].tv_usec = m_times->second / 1000;
+        tv[1] = tv[0];
+        // A server that keeps its own times still has the data: not a failure.
+        onServer(m_path, [&](SMBCCTX* c) {
+            return smbc_getFunctionUtimes(c)(c, url.c_str(), tv) < 0 ? (errno ? errno : EIO) : 0;
+        });
+        return 0;
+    }
+};
+
+class SmbFileSystem final : public FileSystem {
+public:
+    DWORD stat(const FsPath& path, FsStat& out) override
+    {
+        smb::SmbStat st = smb::smbStat(uncOf(path));
+        if (st.error) {
+            // A share (or its server) that is not there is a network path not found.
+            if (path.parts.empty() && st.error == ENOENT)
+                return ERROR_BAD_NETPATH;
+            return win32Of(st.error);
+        }
+        out.directory = st.isDir;
+        out.regular = !st.isDir;
+        out.size = std::uint64_t(st.size);
+        out.mtimeSec = st.mtime;
+        out.mtimeNsec = 0;
+        return 0;
+    }
+    DWORD list(const FsPath& folder, std::vector<std::string>& names) override
+    {
+        std::vector<smb::SmbDirItem> items;
+        if (int err = smb::smbListDir(uncOf(folder), items))
+            return win32Of(err);
+        for (const smb::SmbDirItem& item : items)
+            if (!item.link) // never follow a reparse point on the server
+                names.push_back(item.name.toStdString());
+        return 0;
+    }
+    DWORD makeFolder(const FsPath& path) override
+    {
+        int err = smb::smbMkdir(uncOf(path));
+        return err == EEXIST ? ERROR_ALREADY_EXISTS : win32Of(err);
+    }
+    DWORD openRead(const FsPath& path, std::unique_ptr<FsReader>& out) override
+    {
+        auto reader = std::make_unique<Reader>(uncOf(path));
+        if (!reader->m_reader.isOpen())
+            return win32Of(reader->m_reader.error() ? reader->m_reader.error() : EIO);
+        out = std::move(reader);
+        return 0;
+    }
+    DWORD createNew(const FsPath& path, std::unique_ptr<FsWriter>& out) override
+    {
+        auto writer = std::make_unique<Writer>(path);
+        if (!writer->m_writer.isOpen()) {
+            int err = writer->m_writer.error();
+            return err == EEXIST ? ERROR_FILE_EXISTS : win32Of(err ? err : EIO);
+        }
+        out = std::move(writer);
+        return 0;
+    }
+    DWORD renameNoReplace(const FsPath& from, const FsPath& to) override
+    {
+        // libsmbclient's rename replaces what holds the new name. So the name is
+        // taken first with an exclusive create, which fails when anything has
+        // it, and the finished file then moves over that empty placeholder.
+        {
+            smb::SmbWriter placeholder(uncOf(to), smb::SmbWriter::Mode::CreateNew);
+            if (!placeholder.isOpen()) {
+                int err = placeholder.error();
+                if (err == EEXIST)
+                    return ERROR_ALREADY_EXISTS;
+                // A folder of that name answers "is a directory" or "access denied".
+                FsStat st;
+                if (stat(to, st) == 0)
+                    return ERROR_ALREADY_EXISTS;
+                return win32Of(err ? err : EIO);
+            }
+            if (int err = placeholder.close())
+                return win32Of(err);
+        }
+        DWORD e = renameReplace(from, to);
+        if (e) {
+            FsStat st;
+            if (stat(to, st) == 0 && !st.directory && st.size == 0)
+                smb::smbUnlink(uncOf(to)); // our placeholder, still empty
+        }
+        return e;
+    }
+    DWORD renameReplace(const FsPath& from, const FsPath& to) override
+    {
+        const std::string a = from.url(), b = to.url();
+        return win32Of(onServer(from, [&](SMBCCTX* c) {
+            return smbc_getFunctionRename(c)(c, a.c_str(), c, b.c_str()) < 0 ? (errno ? errno : EIO) : 0;
+        }));
+    }
+    DWORD removeFile(const FsPath& path) override { return win32Of(smb::smbUnlink(uncOf(path))); }
+    DWORD setFolderTimes(const FsPath& path, std::int64_t sec, long nsec) override
+    {
+        const std::string url = path.url();
+        timeval tv[2];
+        tv[0].tv_sec = sec;
+        tv[0].tv_usec = nsec / 1000;
+        tv[1] = tv[0];
+        return win32Of(onServer(path, [&](SMBCCTX* c) {
+            return smbc_getFunctionUtimes(c)(c, url.c_str(), tv) < 0 ? (errno ? errno : EIO) : 0;
+        }));
+    }
+};
+
+} // namespace
+
+std::unique_ptr<FileSystem> makeSmbFileSystem() { return std::make_unique<SmbFileSystem>(); }
+
+} // namespace shell::worker

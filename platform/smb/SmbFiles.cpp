@@ -1,0 +1,361 @@
+#include "platform/smb/SmbFiles.h"
+
+#include "platform/smb/SmbContext.h"
+#include "platform/smb/SmbCredentials.h"
+
+#include <libsmbclient.h>
+
+#include <QStringList>
+#include <cerrno>
+#include <fcntl.h>
+#include <map>
+#include <sys/stat.h>
+
+namespace smb {
+
+namespace {
+
+// Per request (and per connection attempt): longer than a browse listing's, as a
+// file server may be busy writing, yet short enough that a computer switched off
+// holds the window only a few seconds.
+constexpr int kFileTimeoutMs = 5000;
+
+constexpr uint16_t kAttrHidden = 0x02;
+constexpr uint16_t kAttrDirectory = 0x10;
+constexpr uint16_t kAttrReparsePoint = 0x400;
+
+bool refused(int err) { return err == EACCES || err == EPERM; }
+
+std::string keyOf(const std::string& server)
+{
+    return QString::fromUtf8(server.data(), qsizetype(server.size())).toUpper().toStdString();
+}
+
+bool sameCredentials(const std::optional<Credentials>& a, const std::optional<Credentials>& b)
+{
+    if (a.has_value() != b.has_value())
+        return false;
+    return !a || (a->user == b->user && a->domain == b->domain && a->password == b->password);
+}
+
+void wipe(std::optional<Credentials>& credentials)
+{
+    if (credentials)
+        std::fill(credentials->password.begin(), credentials->password.end(), '\0');
+    credentials.reset();
+}
+
+// The context in use for each server, with the credentials it was made with.
+struct ServerContext {
+    std::shared_ptr<SmbContext> context;
+    std::optional<Credentials> credentials;
+};
+
+std::map<std::string, ServerContext>& servers()
+{
+    static std::map<std::string, ServerContext> contexts;
+    return contexts;
+}
+
+std::shared_ptr<SmbContext> makeContext(const std::optional<Credentials>& credentials)
+{
+    auto context = std::make_shared<SmbContext>(SmbContext::Logon::User, kFileTimeoutMs);
+    context->setCredentials(credentials);
+    return context;
+}
+
+void keep(const std::string& server, std::shared_ptr<SmbContext> context, const std::optional<Credentials>& credentials)
+{
+    ServerContext& entry = servers()[keyOf(server)];
+    wipe(entry.credentials);
+    entry.context = std::move(context);
+    entry.credentials = credentials;
+}
+
+// The context for a server's current credentials (those remembered, else none).
+std::shared_ptr<SmbContext> contextFor(const std::string& server)
+{
+    std::optional<Credentials> known = rememberedCredentials(server);
+    auto it = servers().find(keyOf(server));
+    if (it != servers().end() && sameCredentials(it->second.credentials, known))
+        return it->second.context;
+    auto context = makeContext(known);
+    keep(server, context, known);
+    return context;
+}
+
+int errnoOr(int fallback) { return errno ? errno : fallback; }
+
+// Runs a call on the path's server, with the path's URL.
+int onPath(const QString& unc, bool belowShare,
+           const std::function<int(SMBCCTX*, const std::string& url, const std::shared_ptr<SmbContext>&)>& call)
+{
+    std::optional<UncPath> path = parseUnc(unc);
+    if (!path || path->share.empty() || (belowShare && path->names.empty()))
+        return EINVAL;
+    const std::string url = path->url();
+    return withServer(path->server, path->share, [&](const std::shared_ptr<SmbContext>& context) {
+        SMBCCTX* c = context->get();
+        if (!c)
+            return errnoOr(ENOMEM);
+        errno = 0;
+        return call(c, url, context);
+    });
+}
+
+} // namespace
+
+std::string UncPath::url() const
+{
+    std::string url = "smb://" + encodeUrlComponent(server) + "/";
+    if (share.empty())
+        return url;
+    url += encodeUrlComponent(share);
+    for (const std::string& name : names)
+        url += "/" + encodeUrlComponent(name);
+    return url;
+}
+
+QString UncPath::text() const
+{
+    QString text = QStringLiteral("\\\\") + QString::fromUtf8(server.data(), qsizetype(server.size()));
+    if (!share.empty())
+        text += QLatin1Char('\\') + QString::fromUtf8(share.data(), qsizetype(share.size()));
+    for (const std::string& name : names)
+        text += QLatin1Char('\\') + QString::fromUtf8(name.data(), qsizetype(name.size()));
+    return text;
+}
+
+std::optional<UncPath> parseUnc(const QString& text)
+{
+    auto isSeparator = [](QChar c) { return c == QLatin1Char('\\') || c == QLatin1Char('/'); };
+    if (text.size() < 3 || !isSeparator(text[0]) || !isSeparator(text[1]) || isSeparator(text[2]))
+        return std::nullopt;
+    QString normal = text;
+    normal.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    const QStringList parts = normal.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
+    UncPath path;
+    for (const QString& part : parts) {
+        // A name never climbs: "." and ".." would let the text address another folder
+        // than the one it names; a NUL would cut the URL short.
+        if (part == QStringLiteral(".") || part == QStringLiteral("..") || part.contains(QChar(0)))
+            return std::nullopt;
+        const std::string utf8 = part.toStdString();
+        if (path.server.empty())
+            path.server = utf8;
+        else if (path.share.empty())
+            path.share = utf8;
+        else
+            path.names.push_back(utf8);
+    }
+    if (path.server.empty())
+        return std::nullopt;
+    return path;
+}
+
+int withServer(const std::string& server, const std::string& share,
+               const std::function<int(const std::shared_ptr<SmbContext>&)>& op, bool askUser, int* answers)
+{
+    std::lock_guard lock(libraryMutex());
+    if (answers)
+        *answers = 0;
+    if (!networkInterfacesUp())
+        return ENETDOWN;
+    int err = op(contextFor(server));
+    // A refusal of the guest, or of what was remembered: ask the user. Each answer
+    // gets a context of its own, so no cached connection of another logon stands in.
+    for (int attempt = 0; askUser && refused(err) && attempt < 3; ++attempt) {
+        std::optional<Credentials> answer = promptForCredentials(server, share);
+        if (!answer)
+            break;
+        if (answers)
+            ++*answers;
+        std::shared_ptr<SmbContext> context = makeContext(answer);
+        err = op(context);
+        if (!refused(err)) {
+            rememberCredentials(server, *answer);
+            keep(server, context, answer);
+        }
+    }
+    return err;
+}
+
+SmbStat smbStat(const QString& unc)
+{
+    SmbStat result;
+    struct stat st {};
+    result.error = onPath(unc, false, [&st](SMBCCTX* c, const std::string& url, const std::shared_ptr<SmbContext>&) {
+        return smbc_getFunctionStat(c)(c, url.c_str(), &st) < 0 ? errnoOr(EIO) : 0;
+    });
+    if (result.error)
+        return result;
+    result.exists = true;
+    result.isDir = S_ISDIR(st.st_mode);
+    result.size = result.isDir ? 0 : int64_t(st.st_size);
+    result.mtime = int64_t(st.st_mtime);
+    return result;
+}
+
+int smbListDir(const QString& unc, std::vector<SmbDirItem>& items)
+{
+    items.clear();
+    return onPath(unc, false, [&items](SMBCCTX* c, const std::string& url, const std::shared_ptr<SmbContext>&) {
+        items.clear(); // a refused first attempt may be followed by another
+        SMBCFILE* dir = smbc_getFunctionOpendir(c)(c, url.c_str());
+        if (!dir)
+            return errnoOr(EIO);
+        while (const libsmb_file_info* info = smbc_getFunctionReaddirPlus(c)(c, dir)) {
+            if (!info->name)
+                continue;
+            const QString name = QString::fromUtf8(info->name);
+            // A name that is no single name could make a path address another item.
+            if (name.isEmpty() || name == QStringLiteral(".") || name == QStringLiteral("..") ||
+                name.contains(QLatin1Char('\\')) || name.contains(QLatin1Char('/')))
+                continue;
+            SmbDirItem item;
+            item.name = name;
+            item.isDir = info->attrs & kAttrDirectory;
+            item.hidden = info->attrs & kAttrHidden;
+            item.link = info->attrs & kAttrReparsePoint;
+            item.size = item.isDir ? 0 : int64_t(info->size);
+            item.mtime = int64_t(info->mtime_ts.tv_sec);
+            items.push_back(std::move(item));
+        }
+        smbc_getFunctionClosedir(c)(c, dir);
+        return 0;
+    });
+}
+
+int smbMkdir(const QString& unc)
+{
+    return onPath(unc, true, [](SMBCCTX* c, const std::string& url, const std::shared_ptr<SmbContext>&) {
+        return smbc_getFunctionMkdir(c)(c, url.c_str(), 0755) < 0 ? errnoOr(EIO) : 0;
+    });
+}
+
+int smbRmdir(const QString& unc)
+{
+    return onPath(unc, true, [](SMBCCTX* c, const std::string& url, const std::shared_ptr<SmbContext>&) {
+        return smbc_getFunctionRmdir(c)(c, url.c_str()) < 0 ? errnoOr(EIO) : 0;
+    });
+}
+
+int smbUnlink(const QString& unc)
+{
+    return onPath(unc, true, [](SMBCCTX* c, const std::string& url, const std::shared_ptr<SmbContext>&) {
+        return smbc_getFunctionUnlink(c)(c, url.c_str()) < 0 ? errnoOr(EIO) : 0;
+    });
+}
+
+int smbRename(const QString& from, const QString& to)
+{
+    std::optional<UncPath> source = parseUnc(from);
+    std::optional<UncPath> target = parseUnc(to);
+    if (!source || !target || source->names.empty() || target->names.empty())
+        return EINVAL;
+    if (keyOf(source->server) != keyOf(target->server) || keyOf(source->share) != keyOf(target->share))
+        return EXDEV;
+    // libsmbclient replaces a file that holds the new name; a rename never does.
+    // The item itself may hold it when only the case of its name changes.
+    const bool sameItem = source->names.size() == target->names.size() &&
+                          source->text().compare(target->text(), Qt::CaseInsensitive) == 0;
+    if (!sameItem) {
+        SmbStat existing = smbStat(to);
+        if (existing.exists)
+            return EEXIST;
+        if (existing.error != ENOENT)
+            return existing.error;
+    }
+    const std::string targetUrl = target->url();
+    return onPath(from, true, [&targetUrl](SMBCCTX* c, const std::string& url, const std::shared_ptr<SmbContext>&) {
+        return smbc_getFunctionRename(c)(c, url.c_str(), c, targetUrl.c_str()) < 0 ? errnoOr(EIO) : 0;
+    });
+}
+
+SmbReader::SmbReader(const QString& unc)
+{
+    m_error = onPath(unc, true, [this](SMBCCTX* c, const std::string& url, const std::shared_ptr<SmbContext>& context) {
+        SMBCFILE* file = smbc_getFunctionOpen(c)(c, url.c_str(), O_RDONLY, 0);
+        if (!file)
+            return errnoOr(EIO);
+        m_context = context;
+        m_file = file;
+        return 0;
+    });
+}
+
+SmbReader::~SmbReader()
+{
+    if (!m_file)
+        return;
+    std::lock_guard lock(libraryMutex());
+    SMBCCTX* c = m_context->get();
+    smbc_getFunctionClose(c)(c, m_file);
+}
+
+ssize_t SmbReader::read(void* buffer, size_t n)
+{
+    if (!m_file) {
+        m_error = m_error ? m_error : EBADF;
+        return -1;
+    }
+    std::lock_guard lock(libraryMutex());
+    SMBCCTX* c = m_context->get();
+    errno = 0;
+    ssize_t got = smbc_getFunctionRead(c)(c, m_file, buffer, n);
+    if (got < 0)
+        m_error = errnoOr(EIO);
+    return got;
+}
+
+SmbWriter::SmbWriter(const QString& unc, Mode mode)
+{
+    const int flags = O_WRONLY | O_CREAT | (mode == Mode::CreateNew ? O_EXCL : O_TRUNC);
+    m_error = onPath(unc, true, [this, flags](SMBCCTX* c, const std::string& url, const std::shared_ptr<SmbContext>& context) {
+        SMBCFILE* file = smbc_getFunctionOpen(c)(c, url.c_str(), flags, 0644);
+        if (!file)
+            return errnoOr(EIO);
+        m_context = context;
+        m_file = file;
+        return 0;
+    });
+}
+
+SmbWriter::~SmbWriter() { close(); }
+
+ssize_t SmbWriter::write(const void* buffer, size_t n)
+{
+    if (!m_file) {
+        m_error = m_error ? m_error : EBADF;
+        return -1;
+    }
+    std::lock_guard lock(libraryMutex());
+    SMBCCTX* c = m_context->get();
+    const char* data = static_cast<const char*>(buffer);
+    size_t done = 0;
+    while (done < n) {
+        errno = 0;
+        ssize_t put = smbc_getFunctionWrite(c)(c, m_file, data + done, n - done);
+        if (put <= 0) {
+            m_error = errnoOr(EIO);
+            return -1;
+        }
+        done += size_t(put);
+    }
+    return ssize_t(n);
+}
+
+int SmbWriter::close()
+{
+    if (!m_file)
+        return m_error;
+    std::lock_guard lock(libraryMutex());
+    SMBCCTX* c = m_context->get();
+    errno = 0;
+    if (smbc_getFunctionClose(c)(c, m_file) < 0 && !m_error)
+        m_error = errnoOr(EIO);
+    m_file = nullptr;
+    return m_error;
+}
+
+} // namespace smb

@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Files dragged from another program (standing in for the file manager) and dropped
+# on the lower folder view arrive in the folder it shows. Before any share is open
+# that folder is the Internet folder, whose full path is its display name, which
+# the copy resolves against the current directory; the test gives the program a
+# current directory holding an "Internet" folder to catch the files.
+# Runs in a network namespace of its own with only loopback.
+# Usage: file_drop_test.sh LANXFER_BINARY DRAGSOURCE_BINARY
+set -euo pipefail
+binary=$1
+dragsource=$2
+here=$(cd "$(dirname "$0")" && pwd)
+
+if [ "$(id -u)" -ne 0 ] || ! command -v Xvfb >/dev/null || ! command -v xdotool >/dev/null; then
+  echo "SKIP: needs root (for a private network namespace), Xvfb and xdotool"
+  exit 77
+fi
+
+exec unshare --net -- bash -s "$binary" "$dragsource" "$here" <<'INNER'
+set -euo pipefail
+binary=$1; dragsource=$2; here=$3
+ip link set lo up
+work=$(mktemp -d)
+cleanup() { kill ${app:-} ${source:-} ${xvfb:-} 2>/dev/null || true; rm -rf "$work"; }
+trap cleanup EXIT
+
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(head -n1 "$work/display")" LANG=C.UTF-8 LC_ALL=C.UTF-8
+
+mkdir -p "$work/run/Internet" "$work/files"
+printf 'first\n' >"$work/files/one.txt"
+printf '第二\n' >"$work/files/二.txt"
+printf 'old\n' >"$work/run/Internet/taken.txt"
+printf 'new\n' >"$work/files/taken.txt"
+
+(cd "$work/run" && exec "$binary") >"$work/app.log" 2>&1 &
+app=$!
+window=""
+for _ in $(seq 150); do
+  window=$(xdotool search --onlyvisible --name "岫禾" 2>/dev/null | head -n1 || true)
+  [ -n "$window" ] && break
+  sleep 0.1
+done
+[ -n "$window" ] || { cat "$work/app.log"; echo "FAIL: no window"; exit 1; }
+eval "$(xdotool getwindowgeometry --shell "$window")"
+# A point on the lower folder view's empty area: the view starts at client
+# (196, 273) at the design size and is 494 × 190.
+tx=$((X + 196 + 400)); ty=$((Y + 273 + 170))
+
+"$dragsource" "$work/files/one.txt" "$work/files/二.txt" "$work/files/taken.txt" >"$work/source.log" 2>&1 &
+source=$!
+for _ in $(seq 100); do
+  xdotool search --onlyvisible --name "^drag source$" >/dev/null 2>&1 && break
+  sleep 0.1
+done
+sleep 0.5
+xdotool mousemove 80 60 sleep 0.2 mousedown 1 sleep 0.2
+for step in $(seq 1 20); do
+  xdotool mousemove $((80 + (tx - 80) * step / 20)) $((60 + (ty - 60) * step / 20)) sleep 0.05
+done
+xdotool sleep 0.3 mouseup 1
+for _ in $(seq 50); do [ -f "$work/run/Internet/one.txt" ] && break; sleep 0.1; done
+
+fail=0
+[ "$(cat "$work/run/Internet/one.txt" 2>/dev/null)" = "first" ] || { echo "FAIL: one.txt not copied"; fail=1; }
+[ "$(cat "$work/run/Internet/二.txt" 2>/dev/null)" = "第二" ] || { echo "FAIL: 二.txt not copied"; fail=1; }
+[ "$(cat "$work/run/Internet/taken.txt")" = "old" ] || { echo "FAIL: an existing file was replaced"; fail=1; }
+python3 "$here/xclose.py" "$window"
+for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+[ "$fail" -eq 0 ] || { cat "$work/app.log" "$work/source.log"; exit 1; }
+echo "PASS: dropped files arrived, the existing one untouched"
+INNER

@@ -1,0 +1,477 @@
+// The shell's copy operation and the plain file copy on local folders: what gets
+// written where, under which name, with which times, and what is never touched.
+
+#include "platform/shell/ShellFileOperation.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/win32/LastError.h"
+#include "platform/win32/ShellApi.h"
+#include "tests/support/PlatformTest.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <fcntl.h>
+
+namespace {
+
+constexpr FILEOP_FLAGS kProgramFlags = FOF_NOCONFIRMATION | FOF_RENAMEONCOLLISION;
+
+class CopyTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        takeRecordedBoxes();
+    }
+
+    std::string root() const { return m_dir.path().toStdString(); }
+    std::string path(const std::string& rel) const { return root() + "/" + rel; }
+    // The program's form of a local path: rooted, backslashes, in the code page.
+    AnsiString win(const std::string& rel) const
+    {
+        std::string p = path(rel);
+        for (char& c : p)
+            if (c == '/')
+                c = '\\';
+        return vcl::utf8ToAnsi(p);
+    }
+
+    // "dir/" makes a folder; anything else a file with that content. Every item
+    // gets an old modification time of its own, so that keeping it shows.
+    void createFiles(const std::map<std::string, std::string>& files)
+    {
+        long stamp = 1'500'000'000;
+        for (const auto& [rel, content] : files) {
+            const std::string p = path(rel);
+            if (!rel.empty() && rel.back() == '/') {
+                QDir().mkpath(QString::fromStdString(p));
+            } else {
+                QDir().mkpath(QFileInfo(QString::fromStdString(p)).absolutePath());
+                std::ofstream(p, std::ios::binary) << content;
+            }
+            stamp += 3600;
+            timespec t[2] = {{stamp, 250'000'000}, {stamp, 250'000'000}};
+            utimensat(AT_FDCWD, p.c_str(), t, 0);
+        }
+        // Folder times last: making their contents moved them.
+        for (auto it = files.rbegin(); it != files.rend(); ++it)
+            if (it->first.back() == '/') {
+                timespec t[2] = {{1'400'000'000, 0}, {1'400'000'000, 0}};
+                utimensat(AT_FDCWD, path(it->first).c_str(), t, 0);
+            }
+    }
+
+    std::string read(const std::string& rel) const
+    {
+        std::ifstream in(path(rel), std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    void writeAll(const std::string& rel, const std::string& content) const
+    {
+        std::ofstream(path(rel), std::ios::binary | std::ios::trunc) << content;
+    }
+    bool exists(const std::string& rel) const { return QFileInfo::exists(QString::fromStdString(path(rel))); }
+    timespec mtime(const std::string& rel) const
+    {
+        struct stat st {};
+        ::stat(path(rel).c_str(), &st);
+        return st.st_mtim;
+    }
+    QStringList entries(const std::string& rel) const
+    {
+        return QDir(QString::fromStdString(path(rel)))
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    }
+
+    int shellCopy(const AnsiString& from, const AnsiString& to, FILEOP_FLAGS flags = kProgramFlags,
+                  BOOL* aborted = nullptr)
+    {
+        std::string fromList = from + '\0', toList = to + '\0';
+        SHFILEOPSTRUCTA op;
+        op.wFunc = FO_COPY;
+        op.pFrom = fromList.c_str();
+        op.pTo = toList.c_str();
+        op.fFlags = flags;
+        int r = SHFileOperationA(&op);
+        if (aborted)
+            *aborted = op.fAnyOperationsAborted;
+        return r;
+    }
+
+    QTemporaryDir m_dir;
+};
+
+bool sameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+TEST_F(CopyTest, FileGoesIntoFolderWithItsDataAndTime)
+{
+    createFiles({{"src/report.txt", "quarterly numbers\n"}, {"dst/", ""}});
+    ASSERT_EQ(shellCopy(win("src/report.txt"), win("dst")), 0);
+    EXPECT_EQ(GetLastError(), 0u);
+    EXPECT_EQ(read("dst/report.txt"), "quarterly numbers\n");
+    EXPECT_TRUE(sameTime(mtime("dst/report.txt"), mtime("src/report.txt")));
+    EXPECT_EQ(entries("dst"), QStringList{QStringLiteral("report.txt")}); // no temporary left
+    EXPECT_TRUE(takeRecordedBoxes().empty());
+}
+
+TEST_F(CopyTest, FolderGoesIntoFolderWithEverythingInIt)
+{
+    std::string big(3 << 20, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i)
+        big[i] = char(i * 7 + i / 4096);
+    createFiles({{"src/tree/", ""},
+                 {"src/tree/a.txt", "alpha"},
+                 {"src/tree/empty/", ""},
+                 {"src/tree/sub/", ""},
+                 {"src/tree/sub/big.bin", big},
+                 {"src/tree/sub/.hidden", "dot"},
+                 {"dst/", ""}});
+    ASSERT_EQ(shellCopy(win("src/tree"), win("dst")), 0);
+    for (const char* f : {"a.txt", "sub/big.bin", "sub/.hidden"}) {
+        EXPECT_EQ(read(std::string("dst/tree/") + f), read(std::string("src/tree/") + f)) << f;
+        EXPECT_TRUE(sameTime(mtime(std::string("dst/tree/") + f), mtime(std::string("src/tree/") + f))) << f;
+    }
+    for (const char* d : {"", "/empty", "/sub"})
+        EXPECT_TRUE(sameTime(mtime(std::string("dst/tree") + d), mtime(std::string("src/tree") + d))) << d;
+    EXPECT_EQ(entries("dst/tree"), (QStringList{QStringLiteral("a.txt"), QStringLiteral("empty"), QStringLiteral("sub")}));
+}
+
+TEST_F(CopyTest, NameClashGivesCopyOfThenCopyTwoOfAndKeepsTheOriginals)
+{
+    createFiles({{"src/notes.txt", "new"}, {"src/pics/", ""}, {"src/pics/p.png", "png"},
+                 {"dst/notes.txt", "old"}, {"dst/pics/", ""}, {"dst/pics/q.png", "keep"}});
+    ASSERT_EQ(shellCopy(win("src/notes.txt"), win("dst")), 0);
+    ASSERT_EQ(shellCopy(win("src/notes.txt"), win("dst")), 0);
+    ASSERT_EQ(shellCopy(win("src/pics"), win("dst")), 0);
+    EXPECT_EQ(read("dst/notes.txt"), "old");
+    EXPECT_EQ(read("dst/Copy of notes.txt"), "new");
+    EXPECT_EQ(read("dst/Copy (2) of notes.txt"), "new");
+    EXPECT_EQ(entries("dst/pics"), QStringList{QStringLiteral("q.png")});
+    EXPECT_EQ(read("dst/Copy of pics/p.png"), "png");
+    // A file copied into its own folder clashes with itself.
+    ASSERT_EQ(shellCopy(win("src/notes.txt"), win("src")), 0);
+    EXPECT_EQ(read("src/Copy of notes.txt"), "new");
+    EXPECT_TRUE(takeRecordedBoxes().empty());
+}
+
+TEST_F(CopyTest, FolderIntoItselfOrItsSubfolderFailsAndWritesNothing)
+{
+    createFiles({{"tree/", ""}, {"tree/a.txt", "a"}, {"tree/sub/", ""}});
+    for (const char* target : {"tree", "tree/sub"}) {
+        SCOPED_TRACE(target);
+        EXPECT_NE(shellCopy(win("tree"), win(target)), 0);
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+        auto boxes = takeRecordedBoxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].text.find("tree"), std::string::npos);
+        EXPECT_TRUE(boxes[0].flags & MB_ICONERROR);
+    }
+    EXPECT_EQ(entries("tree"), (QStringList{QStringLiteral("a.txt"), QStringLiteral("sub")}));
+    EXPECT_TRUE(entries("tree/sub").isEmpty());
+}
+
+TEST_F(CopyTest, FailuresReturnNonZeroWithTheCauseAndShowABox)
+{
+    createFiles({{"dst/", ""}, {"file.txt", "x"}});
+    struct Case {
+        const char* name;
+        AnsiString from, to;
+        DWORD error;
+    } cases[] = {
+        {"missing source", win("nothing.txt"), win("dst"), ERROR_FILE_NOT_FOUND},
+        // A virtual folder's display name is a relative path that names nothing.
+        {"display name as target", win("file.txt"), "Internet", ERROR_PATH_NOT_FOUND},
+        {"file as target", win("dst"), win("file.txt"), ERROR_DIRECTORY},
+    };
+    const QString cwdInternet = QDir::current().filePath(QStringLiteral("Internet"));
+    const bool hadInternet = QFileInfo::exists(cwdInternet);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NE(shellCopy(c.from, c.to), 0);
+        EXPECT_EQ(GetLastError(), c.error);
+        auto boxes = takeRecordedBoxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].text.find(win32::systemMessageText(c.error)), std::string::npos) << boxes[0].text;
+        // No box when the caller asks for none; the result is the same.
+        EXPECT_NE(shellCopy(c.from, c.to, kProgramFlags | FOF_NOERRORUI), 0);
+        EXPECT_EQ(GetLastError(), c.error);
+        EXPECT_TRUE(takeRecordedBoxes().empty());
+    }
+    EXPECT_EQ(QFileInfo::exists(cwdInternet), hadInternet); // nothing made in the current directory
+    EXPECT_TRUE(entries("dst").isEmpty());
+}
+
+TEST_F(CopyTest, WithoutRenamingTheUserIsAskedBeforeAFileIsReplaced)
+{
+    createFiles({{"src/a.txt", "new"}, {"dst/a.txt", "old"}});
+    int answer = IDOK; // anything but "yes" keeps the file
+    std::vector<UINT> asked;
+    auto previous = vcl::setMessageBoxPresenter([&](const AnsiString&, const AnsiString&, UINT flags) {
+        asked.push_back(flags);
+        return answer;
+    });
+    BOOL aborted = FALSE;
+    EXPECT_EQ(shellCopy(win("src/a.txt"), win("dst"), 0, &aborted), 0);
+    EXPECT_TRUE(aborted);
+    EXPECT_EQ(read("dst/a.txt"), "old");
+    answer = 6; // IDYES
+    EXPECT_EQ(shellCopy(win("src/a.txt"), win("dst"), 0, &aborted), 0);
+    EXPECT_FALSE(aborted);
+    EXPECT_EQ(read("dst/a.txt"), "new");
+    // With questions off a file is replaced without one.
+    writeAll("src/a.txt", "newer");
+    EXPECT_EQ(shellCopy(win("src/a.txt"), win("dst"), FOF_NOCONFIRMATION, &aborted), 0);
+    EXPECT_EQ(read("dst/a.txt"), "newer");
+    vcl::setMessageBoxPresenter(previous);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0] & 0xF, 0x4u); // Yes/No
+    EXPECT_EQ(entries("dst"), QStringList{QStringLiteral("a.txt")});
+}
+
+TEST_F(CopyTest, CancelledCopyLeavesNoPartialFile)
+{
+    createFiles({{"src/big.bin", std::string(4 << 20, 'z')}, {"dst/", ""}});
+    shell::CopyParams params;
+    params.sources = {win("src/big.bin")};
+    params.target = win("dst");
+    params.blockSize = 64 << 10;
+    shell::CopyJob job(params);
+    int blocks = 0;
+    job.afterBlock = [&] {
+        if (++blocks == 3)
+            job.cancel();
+    };
+    auto local = shell::makeLocalFileSystem();
+    shell::CopyResult r = job.run(*local, nullptr);
+    EXPECT_EQ(r.error, DWORD(ERROR_CANCELLED));
+    EXPECT_TRUE(r.aborted);
+    EXPECT_EQ(blocks, 3);
+    EXPECT_TRUE(entries("dst").isEmpty());
+}
+
+// The local file system with a disk that needs `readDelayMs` for every read and
+// holds at most `room` bytes of new data.
+class TroubledFileSystem final : public shell::FileSystem {
+public:
+    int readDelayMs = 0;
+    std::uint64_t room = UINT64_MAX;
+    std::unique_ptr<shell::FileSystem> real = shell::makeLocalFileSystem();
+
+    struct SlowReader final : shell::FsReader {
+        std::unique_ptr<shell::FsReader> inner;
+        int delayMs = 0;
+        long long read(char* b, std::size_t n, DWORD& e) override
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+            return inner->read(b, n, e);
+        }
+    };
+    struct FullWriter final : shell::FsWriter {
+        std::unique_ptr<shell::FsWriter> inner;
+        std::uint64_t* room = nullptr;
+        DWORD write(const char* d, std::size_t n) override
+        {
+            if (n > *room)
+                return ERROR_DISK_FULL;
+            *room -= n;
+            return inner->write(d, n);
+        }
+        DWORD setTimes(std::int64_t s, long ns) override { return inner->setTimes(s, ns); }
+        DWORD close() override { return inner->close(); }
+    };
+    DWORD stat(const shell::FsPath& p, shell::FsStat& o) override { return real->stat(p, o); }
+    DWORD list(const shell::FsPath& p, std::vector<std::string>& n) override { return real->list(p, n); }
+    DWORD makeFolder(const shell::FsPath& p) override { return real->makeFolder(p); }
+    DWORD openRead(const shell::FsPath& p, std::unique_ptr<shell::FsReader>& out) override
+    {
+        auto r = std::make_unique<SlowReader>();
+        r->delayMs = readDelayMs;
+        if (DWORD e = real->openRead(p, r->inner))
+            return e;
+        out = std::move(r);
+        return 0;
+    }
+    DWORD createNew(const shell::FsPath& p, std::unique_ptr<shell::FsWriter>& out) override
+    {
+        auto w = std::make_unique<FullWriter>();
+        w->room = &room;
+        if (DWORD e = real->createNew(p, w->inner))
+            return e;
+        out = std::move(w);
+        return 0;
+    }
+    DWORD renameNoReplace(const shell::FsPath& a, const shell::FsPath& b) override { return real->renameNoReplace(a, b); }
+    DWORD renameReplace(const shell::FsPath& a, const shell::FsPath& b) override { return real->renameReplace(a, b); }
+    DWORD removeFile(const shell::FsPath& p) override { return real->removeFile(p); }
+    DWORD setFolderTimes(const shell::FsPath& p, std::int64_t s, long n) override { return real->setFolderTimes(p, s, n); }
+};
+
+// Watches for the progress window while a copy runs, and presses its Cancel
+// button once it has seen it.
+struct ProgressWatch {
+    QElapsedTimer clock;
+    QTimer timer;
+    qint64 shownAt = -1;
+    QString shownText;
+    bool pressCancel = false;
+
+    ProgressWatch()
+    {
+        clock.start();
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, &timer, [this] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (w->objectName() != QStringLiteral("CopyProgressDialog") || !w->isVisible())
+                    continue;
+                if (shownAt < 0) {
+                    shownAt = clock.elapsed();
+                    for (QLabel* l : w->findChildren<QLabel*>())
+                        shownText += l->text() + QLatin1Char('\n');
+                }
+                if (pressCancel && clock.elapsed() > shownAt + 100)
+                    if (auto* b = w->findChild<QPushButton*>(QStringLiteral("CancelButton")); b && b->isEnabled())
+                        b->click();
+            }
+        });
+        timer.start();
+    }
+};
+
+TEST_F(CopyTest, ProgressWindowAppearsOnlyForLongCopiesAndItsCancelLeavesNoPartialFile)
+{
+    createFiles({{"src/quick.txt", "q"}, {"src/slow.bin", std::string(30 << 20, 's')}, {"dst/", ""}});
+    {
+        ProgressWatch watch;
+        ASSERT_EQ(shellCopy(win("src/quick.txt"), win("dst")), 0);
+        EXPECT_EQ(watch.shownAt, -1);
+    }
+    shell::setLocalCopyFileSystem([] {
+        auto fs = std::make_unique<TroubledFileSystem>();
+        fs->readDelayMs = 40;
+        return fs;
+    });
+    ProgressWatch watch;
+    watch.pressCancel = true;
+    BOOL aborted = FALSE;
+    EXPECT_EQ(shellCopy(win("src/slow.bin"), win("dst"), kProgramFlags, &aborted), int(ERROR_CANCELLED));
+    shell::setLocalCopyFileSystem({});
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_CANCELLED));
+    EXPECT_TRUE(aborted);
+    EXPECT_GE(watch.shownAt, 450);
+    EXPECT_TRUE(watch.shownText.contains(QStringLiteral("slow.bin"))) << watch.shownText.toStdString();
+    EXPECT_EQ(entries("dst"), QStringList{QStringLiteral("quick.txt")});
+    EXPECT_TRUE(takeRecordedBoxes().empty()); // a cancel is no error to show
+}
+
+TEST_F(CopyTest, AFullDiskEndsTheCopyWithItsCauseAndNoHalfFile)
+{
+    createFiles({{"src/tree/", ""}, {"src/tree/a.txt", "small"}, {"src/tree/b.bin", std::string(3 << 20, 'b')},
+                 {"dst/", ""}});
+    shell::setLocalCopyFileSystem([] {
+        auto fs = std::make_unique<TroubledFileSystem>();
+        fs->room = 1 << 20;
+        return fs;
+    });
+    EXPECT_NE(shellCopy(win("src/tree"), win("dst")), 0);
+    shell::setLocalCopyFileSystem({});
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_DISK_FULL));
+    auto boxes = takeRecordedBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find("b.bin"), std::string::npos) << boxes[0].text;
+    EXPECT_NE(boxes[0].text.find(win32::systemMessageText(ERROR_DISK_FULL)), std::string::npos);
+    // What was complete stays; the file that did not fit is not there at all.
+    EXPECT_EQ(entries("dst/tree"), QStringList{QStringLiteral("a.txt")});
+    EXPECT_EQ(read("dst/tree/a.txt"), "small");
+}
+
+TEST_F(CopyTest, CopyFileNeverReplacesAndCopiesFilesOnly)
+{
+    createFiles({{"a.txt", "source"}, {"b.txt", "existing"}, {"folder/", ""}, {"dst/", ""}});
+    EXPECT_FALSE(CopyFileA(win("a.txt").c_str(), win("b.txt").c_str(), TRUE));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_EXISTS));
+    EXPECT_EQ(read("b.txt"), "existing");
+
+    EXPECT_FALSE(CopyFileA(win("folder").c_str(), win("dst\\folder").c_str(), TRUE));
+    EXPECT_NE(GetLastError(), 0u);
+    EXPECT_FALSE(CopyFileA(win("gone.txt").c_str(), win("dst\\gone.txt").c_str(), TRUE));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
+    EXPECT_TRUE(entries("dst").isEmpty());
+
+    EXPECT_TRUE(CopyFileA(win("a.txt").c_str(), win("dst\\a.txt").c_str(), TRUE));
+    EXPECT_EQ(read("dst/a.txt"), "source");
+    EXPECT_TRUE(sameTime(mtime("dst/a.txt"), mtime("a.txt")));
+    EXPECT_EQ(entries("dst"), QStringList{QStringLiteral("a.txt")});
+}
+
+TEST_F(CopyTest, CopyFileKeepsAChineseNameWhoseCodePageBytesHoldABackslash)
+{
+    // 嘰 is 0x87 0x5C in the code page: the second byte is no separator.
+    const std::string name = "数据嘰.txt";
+    createFiles({{name, "中文内容"}, {"dst/", ""}});
+    const AnsiString source = win(name);
+    ASSERT_NE(source.find("\x87\x5C"), std::string::npos);
+    const AnsiString target = win("dst") + "\\" + vcl::utf8ToAnsi(name);
+    EXPECT_TRUE(CopyFileA(source.c_str(), target.c_str(), TRUE));
+    EXPECT_EQ(read("dst/" + name), "中文内容");
+    EXPECT_EQ(entries("dst"), QStringList{QString::fromUtf8(name.c_str())});
+}
+
+TEST(CopyPaths, Win32TextsResolveToLocalOrSmbLocations)
+{
+    char cwd[4096];
+    ASSERT_TRUE(getcwd(cwd, sizeof cwd));
+    const std::string here = cwd;
+    struct Case {
+        AnsiString text;
+        DWORD error;
+        bool smb;
+        std::string where; // local: POSIX path; SMB: URL
+    } cases[] = {
+        {"\\home\\ann\\x.txt", 0, false, "/home/ann/x.txt"},
+        {"/home/ann/x.txt", 0, false, "/home/ann/x.txt"},
+        {"\\home\\\\ann\\.\\tmp\\..\\x.txt\\", 0, false, "/home/ann/x.txt"},
+        {"docs\\a.txt", 0, false, (here == "/" ? "" : here) + "/docs/a.txt"},
+        {"\\\\ALPHA\\docs\\sub dir\\a#b?.txt", 0, true, "smb://ALPHA/docs/sub%20dir/a%23b%3F.txt"},
+        {"//ALPHA/docs", 0, true, "smb://ALPHA/docs"},
+        {"\\\\ALPHA\\docs\\..\\..\\x", 0, true, "smb://ALPHA/docs/x"},
+        {"\\\\ALPHA", ERROR_BAD_NETPATH, true, ""},
+        {vcl::utf8ToAnsi("\\tmp\\嘰\\b"), 0, false, "/tmp/嘰/b"},
+        {"", ERROR_INVALID_NAME, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        shell::FsPath p;
+        ASSERT_EQ(shell::parseWin32Path(c.text, p), c.error);
+        if (c.error)
+            continue;
+        EXPECT_EQ(p.smb, c.smb);
+        EXPECT_EQ(c.smb ? p.url() : p.posix(), c.where);
+    }
+}
+
+TEST(CopyPaths, NameListsAndCollisionNames)
+{
+    const char list[] = "\\a\0\\b c\0";
+    EXPECT_EQ(shell::splitNameList(list), (std::vector<AnsiString>{"\\a", "\\b c"}));
+    EXPECT_TRUE(shell::splitNameList("\0").empty());
+    EXPECT_EQ(shell::collisionName("x.txt", 1), "Copy of x.txt");
+    EXPECT_EQ(shell::collisionName("x.txt", 2), "Copy (2) of x.txt");
+}
+
+} // namespace

@@ -1,0 +1,83 @@
+#pragma once
+// The real window over a scripted network, with both folder views on temporary
+// folders of their own.
+
+#include "app/uCodeMain.h"
+#include "platform/smb/ScriptedNetwork.h"
+#include "tests/support/PlatformTest.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+class TransferFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        smb::installNetworkProviders({std::make_shared<smb::ScriptedNetwork>()});
+        Application->CreateForm(Form1);
+        Form1->SetClientSize(694, 486);
+        Form1->widget()->show();
+        takeRecordedBoxes();
+        ASSERT_TRUE(here.isValid() && share.isValid());
+    }
+    void TearDown() override
+    {
+        delete Form1;
+        Form1 = nullptr;
+        smb::installNetworkProviders({});
+    }
+
+    // Files (name → content) and folders (name ending in '/') under `dir`.
+    static void createFiles(const QTemporaryDir& dir, std::initializer_list<std::pair<const char*, const char*>> files)
+    {
+        for (const auto& [name, content] : files) {
+            const QString path = dir.filePath(QString::fromUtf8(name));
+            if (path.endsWith(QLatin1Char('/'))) {
+                QDir().mkpath(path);
+                continue;
+            }
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+    }
+    static QByteArray contentOf(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    // The Win32 text of a local path.
+    static AnsiString win(const QString& posix)
+    {
+        QString p = posix;
+        p.replace(QLatin1Char('/'), QLatin1Char('\\'));
+        return vcl::fromQString(p);
+    }
+    static void showIn(TShellListView* view, const QTemporaryDir& dir) { view->SetRoot(win(dir.path())); }
+    // The index of the item named `name`, and a point on it.
+    static int indexOf(TShellListView* view, const char* name)
+    {
+        for (int i = 0; i < view->FolderCount(); ++i)
+            if (view->Folders(i)->DisplayName() == vcl::ansiFromUtf8(name))
+                return i;
+        return -1;
+    }
+    static QPoint pointOn(TShellListView* view, const char* name)
+    {
+        const int index = indexOf(view, name);
+        for (int y = 0; y < view->Height(); y += 2)
+            for (int x = 0; x < view->Width(); x += 4)
+                if (view->GetItemAt(x, y) == index)
+                    return {x, y};
+        ADD_FAILURE() << "no point on " << name;
+        return {};
+    }
+    static QPoint emptyPoint(TShellListView* view) { return {view->Width() - 8, view->Height() - 8}; }
+
+    QTemporaryDir here;  // stands for this machine's folder (upper view)
+    QTemporaryDir share; // stands for the opened share (lower view)
+};

@@ -1,0 +1,99 @@
+// Files dropped from the desktop's file manager onto the lower folder view.
+
+#include "platform/win32/ShellDrop.h"
+#include "tests/unit/transfer/TransferFixture.h"
+
+namespace {
+
+class ShellFileDrop : public TransferFixture {
+protected:
+    void SetUp() override
+    {
+        TransferFixture::SetUp();
+        createFiles(share, {{"sub/", ""}, {"file.txt", "f"}, {"taken.txt", "keep me"}});
+        showIn(Form1->ShellListView1, share);
+        Form1->ShellListView1->SetViewStyle(vsReport);
+    }
+    // Hands the pre-filter one dropped-files message; returns the handled flag.
+    bool drop(const std::vector<QString>& files, QPoint at, HWND window = nullptr, UINT message = WM_DROPFILES)
+    {
+        std::vector<std::string> paths;
+        for (const QString& f : files)
+            paths.push_back(win(f));
+        MSG msg;
+        msg.hwnd = window ? window : Form1->ShellListView1->Handle();
+        msg.message = message;
+        lastDrop = win32::makeDrop(paths, {at.x(), at.y()});
+        msg.wParam = reinterpret_cast<WPARAM>(lastDrop);
+        bool handled = false;
+        aborted = false;
+        try {
+            Form1->HandleShellFileDrop(msg, handled);
+        } catch (const EAbort&) {
+            aborted = true;
+        }
+        return handled;
+    }
+    bool aborted = false;
+    HDROP lastDrop = nullptr;
+};
+
+TEST_F(ShellFileDrop, FilesGoIntoTheViewsFolderOrTheFolderUnderThePointNeverOverExistingOnes)
+{
+    createFiles(here, {{"a.txt", "a"}, {"b.txt", "b"}, {"taken.txt", "new"}, {"dir/x.txt", "x"}});
+    EXPECT_TRUE(drop({here.filePath(QStringLiteral("a.txt")), here.filePath(QStringLiteral("taken.txt")),
+                      here.filePath(QStringLiteral("dir")), here.filePath(QStringLiteral("b.txt"))},
+                     emptyPoint(Form1->ShellListView1)));
+    EXPECT_EQ(contentOf(share.filePath(QStringLiteral("a.txt"))), "a");
+    EXPECT_EQ(contentOf(share.filePath(QStringLiteral("b.txt"))), "b");
+    EXPECT_EQ(contentOf(share.filePath(QStringLiteral("taken.txt"))), "keep me");
+    EXPECT_FALSE(QFileInfo::exists(share.filePath(QStringLiteral("dir"))));
+    EXPECT_GE(indexOf(Form1->ShellListView1, "a.txt"), 0);
+
+    EXPECT_TRUE(drop({here.filePath(QStringLiteral("a.txt"))}, pointOn(Form1->ShellListView1, "sub")));
+    EXPECT_EQ(contentOf(share.filePath(QStringLiteral("sub/a.txt"))), "a");
+    EXPECT_EQ(win32::liveDropCount(), 0);
+    EXPECT_TRUE(takeRecordedBoxes().empty());
+}
+
+TEST_F(ShellFileDrop, ADropOnAFileItemCopiesNothingAndStaysUnhandled)
+{
+    createFiles(here, {{"a.txt", "a"}});
+    EXPECT_FALSE(drop({here.filePath(QStringLiteral("a.txt"))}, pointOn(Form1->ShellListView1, "file.txt")));
+    EXPECT_TRUE(aborted);
+    EXPECT_FALSE(QFileInfo::exists(share.filePath(QStringLiteral("a.txt"))));
+    EXPECT_EQ(win32::liveDropCount(), 0);
+    EXPECT_TRUE(takeRecordedBoxes().empty());
+}
+
+TEST_F(ShellFileDrop, LongPathsAndNamesWithABackslashByteArriveWhole)
+{
+    const QString deep = QStringLiteral("a-rather-long-folder-name-for-testing/another-long-folder-name-here/");
+    const QString name = QString::fromUtf8("乗俓嘰.txt");
+    createFiles(here, {{(deep + name).toUtf8().constData(), "deep"}});
+    const QString source = here.filePath(deep + name);
+    ASSERT_GT(win(source).size(), 79u);
+    ASSERT_NE(vcl::fromQString(name).find('\\'), std::string::npos);
+    EXPECT_TRUE(drop({source}, emptyPoint(Form1->ShellListView1)));
+    EXPECT_EQ(contentOf(share.filePath(name)), "deep");
+}
+
+TEST_F(ShellFileDrop, OtherWindowsAndOtherMessagesPassUnhandled)
+{
+    createFiles(here, {{"a.txt", "a"}});
+    EXPECT_FALSE(drop({here.filePath(QStringLiteral("a.txt"))}, emptyPoint(Form1->ShellListView1),
+                      Form1->ShellListView2->Handle()));
+    EXPECT_FALSE(QFileInfo::exists(share.filePath(QStringLiteral("a.txt"))));
+    EXPECT_EQ(win32::liveDropCount(), 1) << "a drop for another window is not ours to release";
+    DragFinish(lastDrop);
+    EXPECT_FALSE(drop({}, {0, 0}, nullptr, WM_USER));
+    DragFinish(lastDrop);
+}
+
+TEST_F(ShellFileDrop, AnEmptyDropIsReleasedAndHandled)
+{
+    EXPECT_TRUE(drop({}, emptyPoint(Form1->ShellListView1)));
+    EXPECT_EQ(win32::liveDropCount(), 0);
+}
+
+} // namespace
