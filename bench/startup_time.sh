@@ -12,14 +12,11 @@ runs=${2:-7}
 exec unshare --net -- bash -s "$binary" "$runs" "$root" <<'INNER'
 set -euo pipefail
 binary=$1; runs=$2; root=$3
+source "$root/tests/e2e/xdisplay.sh"
 ip link set lo up
 work=$(mktemp -d)
 trap 'kill ${xvfb:-} 2>/dev/null || true; rm -rf "$work"' EXIT
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -n1 "$work/display")" LANG=C.UTF-8 LC_ALL=C.UTF-8
+start_display "$work"
 times=()
 for i in $(seq "$runs"); do
   start=$(date +%s%N)

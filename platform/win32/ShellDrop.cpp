@@ -48,7 +48,8 @@ protected:
                 return false; // drags inside the program are the controls' own matter
             // Some sources answer for their data only while the drag moves; keep
             // what they offered for the drop.
-            m_offered = drag->mimeData()->urls();
+            if (event->type() == QEvent::DragEnter || m_offered.isEmpty())
+                m_offered = drag->mimeData()->urls();
             drag->setDropAction(Qt::CopyAction);
             drag->accept();
             return true;
@@ -57,10 +58,12 @@ protected:
             auto* drop = static_cast<QDropEvent*>(event);
             if (drop->source())
                 return false;
-            QList<QUrl> urls = drop->mimeData() ? drop->mimeData()->urls() : QList<QUrl>();
-            if (urls.isEmpty())
-                urls = m_offered;
+            // What the source offered while the drag moved is this drop's list;
+            // asking again at the drop can stall until the toolkit gives up.
+            QList<QUrl> urls = m_offered;
             m_offered.clear();
+            if (urls.isEmpty() && drop->mimeData())
+                urls = drop->mimeData()->urls();
             if (!hasLocalFiles(urls))
                 return false;
             std::vector<std::string> paths;

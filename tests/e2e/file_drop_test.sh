@@ -19,16 +19,13 @@ fi
 exec unshare --net -- bash -s "$binary" "$dragsource" "$here" <<'INNER'
 set -euo pipefail
 binary=$1; dragsource=$2; here=$3
+source "$here/xdisplay.sh"
 ip link set lo up
 work=$(mktemp -d)
 cleanup() { kill ${app:-} ${source:-} ${xvfb:-} 2>/dev/null || true; rm -rf "$work"; }
 trap cleanup EXIT
 
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -n1 "$work/display")" LANG=C.UTF-8 LC_ALL=C.UTF-8
+start_display "$work"
 
 mkdir -p "$work/run/Internet" "$work/files"
 printf 'first\n' >"$work/files/one.txt"
@@ -62,7 +59,7 @@ for step in $(seq 1 20); do
   xdotool mousemove $((80 + (tx - 80) * step / 20)) $((60 + (ty - 60) * step / 20)) sleep 0.05
 done
 xdotool sleep 0.3 mouseup 1
-for _ in $(seq 50); do [ -f "$work/run/Internet/one.txt" ] && break; sleep 0.1; done
+for _ in $(seq 150); do [ -f "$work/run/Internet/taken.txt" ] && [ -f "$work/run/Internet/二.txt" ] && break; sleep 0.1; done
 
 fail=0
 [ "$(cat "$work/run/Internet/one.txt" 2>/dev/null)" = "first" ] || { echo "FAIL: one.txt not copied"; fail=1; }

@@ -13,20 +13,16 @@ if [ "$(id -u)" -ne 0 ] || ! command -v Xvfb >/dev/null || ! command -v xdotool 
   exit 77
 fi
 
-exec unshare --net -- bash -s "$binary" <<'INNER'
+exec unshare --net -- bash -s "$binary" "$(cd "$(dirname "$0")" && pwd)" <<'INNER'
 set -euo pipefail
 binary=$1
+source "$2/xdisplay.sh"
 ip link set lo up
 work=$(mktemp -d)
 cleanup() { kill "${app:-}" "${xvfb:-}" 2>/dev/null || true; rm -rf "$work"; }
 trap cleanup EXIT
 
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -n1 "$work/display")"
-export LANG=C.UTF-8 LC_ALL=C.UTF-8
+start_display "$work" 1024x768x24
 
 mkdir -p "$work/upper" "$work/lower/inbox"
 touch "$work/upper/one.txt" "$work/upper/two.txt" "$work/upper/three.txt"

@@ -18,17 +18,13 @@ fi
 exec unshare --net -- bash -s "$binary" "$artefacts" "$here" <<'INNER'
 set -euo pipefail
 binary=$1; artefacts=$2; here=$3
+source "$here/xdisplay.sh"
 ip link set lo up
 work=$(mktemp -d)
 cleanup() { kill "${app:-}" "${xvfb:-}" 2>/dev/null || true; rm -rf "$work"; }
 trap cleanup EXIT
 
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -n1 "$work/display")"
-export LANG=C.UTF-8 LC_ALL=C.UTF-8
+start_display "$work"
 
 "$binary" >"$work/app.log" 2>&1 &
 app=$!

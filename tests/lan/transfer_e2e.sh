@@ -23,14 +23,11 @@ docs=$("$lanctl" env | sed -n 's/^LANXFER_LAN_ALPHA_DOCS=//p')
 "$lanctl" exec client bash -s "$binary" "$dragsource" "$artefacts" "$docs" "$here/../e2e/xclose.py" <<'INNER'
 set -euo pipefail
 binary=$1; dragsource=$2; artefacts=$3; docs=$4; xclose=$5
+source "$(dirname "$xclose")/xdisplay.sh"
 work=$(mktemp -d)
 cleanup() { kill ${app:-} ${source:-} ${xvfb:-} 2>/dev/null || true; rm -rf "$work"; }
 trap cleanup EXIT
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -n1 "$work/display")" LANG=C.UTF-8 LC_ALL=C.UTF-8
+start_display "$work"
 # This machine's home folder, as the upper view shows it: one file in it.
 mkdir -p "$work/home" "$work/outside"
 head -c 300000 /dev/urandom >"$work/home/upload.bin"
