@@ -35,13 +35,7 @@ printf 'new\n' >"$work/files/taken.txt"
 
 (cd "$work/run" && exec "$binary") >"$work/app.log" 2>&1 &
 app=$!
-window=""
-for _ in $(seq 150); do
-  window=$(xdotool search --onlyvisible --name "岫禾" 2>/dev/null | head -n1 || true)
-  [ -n "$window" ] && break
-  sleep 0.1
-done
-[ -n "$window" ] || { cat "$work/app.log"; echo "FAIL: no window"; exit 1; }
+window=$(wait_for_window "岫禾" 150) || { cat "$work/app.log"; echo "FAIL: no window"; exit 1; }
 eval "$(xdotool getwindowgeometry --shell "$window")"
 # A point on the lower folder view's empty area: the view starts at client
 # (196, 273) at the design size and is 494 × 190.

@@ -34,13 +34,7 @@ head -c 300000 /dev/urandom >"$work/home/upload.bin"
 printf '从外面拖进来\n' >"$work/outside/外来.txt"
 HOME="$work/home" "$binary" >"$work/app.log" 2>&1 &
 app=$!
-window=""
-for _ in $(seq 300); do
-  window=$(xdotool search --onlyvisible --name "岫禾" 2>/dev/null | head -n1 || true)
-  [ -n "$window" ] && break
-  sleep 0.1
-done
-[ -n "$window" ] || { cat "$work/app.log"; echo "FAIL: no window"; exit 1; }
+window=$(wait_for_window "岫禾" 300) || { cat "$work/app.log"; echo "FAIL: no window"; exit 1; }
 eval "$(xdotool getwindowgeometry --shell "$window")"
 click() { xdotool mousemove $((X + $1)) $((Y + $2)) sleep 0.2 click 1 sleep 1; }
 shot() { import -window root "$artefacts/transfer-$1.png" 2>/dev/null || true; }
