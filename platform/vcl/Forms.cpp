@@ -52,7 +52,12 @@ TForm::TForm(TComponent* AOwner) : TWinControl(AOwner)
     m_color = clBtnFace;
 }
 
-TForm::~TForm() { DestroyComponents(); }
+TForm::~TForm()
+{
+    if (Application)
+        Application->formDestroyed(this);
+    DestroyComponents();
+}
 
 int TForm::ClientWidth() const { return std::max(0, Width() - kFrameWidth); }
 int TForm::ClientHeight() const { return std::max(0, Height() - kFrameHeight); }
@@ -202,6 +207,12 @@ void TApplication::formCreated(TForm* form)
     form->Handle();
     if (!m_mainForm)
         m_mainForm = form;
+}
+
+void TApplication::formDestroyed(TForm* form)
+{
+    if (m_mainForm == form)
+        m_mainForm = nullptr;
 }
 
 void TApplication::Run()

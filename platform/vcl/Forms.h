@@ -120,6 +120,8 @@ public:
     // into one) to the pre-filter, then to its window. Returns true when the
     // message went no further than the pre-filter.
     bool processMessage(MSG& message);
+    // A form going away stops being the main form.
+    void formDestroyed(TForm* form);
 
 private:
     void formCreated(TForm* form);
