@@ -125,9 +125,9 @@ void EnumNetworkWorkgroups(TTreeView* tree)
         // The copy still points at the texts in the providers' buffer.
         NETRESOURCEA provider = *static_cast<NETRESOURCEA*>(providers->Items(i));
         const EnumOutcome outcome = EnumNetworkContainer(
-            RESOURCE_GLOBALNET, RESOURCETYPE_DISK, RESOURCEUSAGE_CONTAINER, &provider, [](NETRESOURCEA& entry) {
+            RESOURCE_GLOBALNET, RESOURCETYPE_DISK, RESOURCEUSAGE_CONTAINER, &provider, [parentNode](NETRESOURCEA& entry) {
                 TTreeNode* node = Form1->TreeView1->Items->AddChild(
-                    nullptr, entry.lpRemoteName ? AnsiString(entry.lpRemoteName) : AnsiString());
+                    parentNode, entry.lpRemoteName ? AnsiString(entry.lpRemoteName) : AnsiString());
                 node->SetImageIndex(1);
             });
         if (outcome.batches == EnumBatches::NotOpened || !outcome.closed)
@@ -205,6 +205,15 @@ void EnumComputerShares(const AnsiString& computerRemoteName, TStringList* share
     container.lpRemoteName = remoteName.data();
     EnumNetworkContainer(RESOURCE_GLOBALNET, RESOURCETYPE_ANY, RESOURCEUSAGE_CONNECTABLE, &container,
                          [shares](NETRESOURCEA& entry) { shares->Add(withoutLeadingTwoBytes(entry.lpRemoteName)); });
+}
+
+TForm1::~TForm1()
+{
+    // The pre-filter is bound to this window; it must not outlive it.
+    if (Application)
+        Application->OnMessage = nullptr;
+    if (Form1 == this)
+        Form1 = nullptr;
 }
 
 void TForm1::FormCreate(TObject*)

@@ -81,6 +81,7 @@ public:
     void ShellCopy(HWND Owner, const AnsiString& Source, const AnsiString& Target);
 
     explicit TForm1(TComponent* Owner) : TForm(Owner) {}
+    ~TForm1() override;
     const char* ClassName() const override { return "TForm1"; }
     void DeclareMembers(FormMembers& members) override;
 };

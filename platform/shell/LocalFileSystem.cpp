@@ -95,6 +95,10 @@ public:
     DWORD stat(const FsPath& path, FsStat& out) override
     {
         struct stat st {};
+        struct stat own;
+        if (::lstat(path.posix().c_str(), &own) != 0)
+            return lastErrno();
+        out.link = S_ISLNK(own.st_mode);
         if (::stat(path.posix().c_str(), &st) != 0)
             return lastErrno();
         out.directory = S_ISDIR(st.st_mode);

@@ -254,6 +254,8 @@ DWORD copyOneFile(FileSystem& sourceFs, const FsPath& source, FileSystem& target
         return e;
     if (st.directory)
         return ERROR_ACCESS_DENIED; // what the system answers for a folder
+    if (!st.regular)
+        return ERROR_ACCESS_DENIED; // a pipe or device would block or never end
     FsStat existing;
     DWORD e = targetFs.stat(target, existing);
     if (e == 0 && (failIfExists || existing.directory))
@@ -307,8 +309,10 @@ void CopyJob::measure(Context& c, const FsPath& source, const FsStat& st, int de
     std::vector<std::string> names;
     fs->list(source, names);
     for (const std::string& name : names) {
+        if (m_cancel)
+            return;
         FsStat child;
-        if (fs->stat(source.child(name), child) == 0 && (child.directory || child.regular))
+        if (fs->stat(source.child(name), child) == 0 && ((child.directory && !child.link) || child.regular))
             measure(c, source.child(name), child, depth + 1);
     }
 }
@@ -522,6 +526,10 @@ DWORD CopyJob::copyFolderInto(Context& c, const FsPath& source, const FsStat& st
                 continue; // gone since the listing, or a dangling link
             return fail(c, e, childPath);
         }
+        // A linked folder inside the tree is not followed: it may lead back into
+        // the tree, or into the copy being made, or to the whole disk.
+        if (childSt.directory && childSt.link)
+            continue;
         if ((e = copyItem(c, childPath, childSt, destination, chain)))
             return e;
     }

@@ -57,6 +57,7 @@ std::vector<AnsiString> splitNameList(const char* list);
 struct FsStat {
     bool directory = false;
     bool regular = false;
+    bool link = false; // reached through a symbolic link
     std::uint64_t size = 0;
     std::int64_t mtimeSec = 0;
     long mtimeNsec = 0;

@@ -12,6 +12,12 @@
 namespace smb {
 
 namespace {
+// A name from the network that stands for exactly one item when put in a path.
+bool namesOneItem(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find_first_of("\\/") == std::string::npos;
+}
+
 
 // libsmbclient's errno for a network path. ENOENT is an unknown workgroup, host
 // or share here, not a missing file; a name that resolves nowhere comes back as
@@ -102,7 +108,7 @@ NetOpenResult SmbNetworkProvider::computers(const NetQuery& query)
         return {networkError(listing.error), nullptr};
     std::vector<NetEntry> entries;
     for (const SmbDirEntry& e : listing.entries) {
-        if (e.type == SMBC_SERVER)
+        if (e.type == SMBC_SERVER && namesOneItem(e.name))
             entries.push_back(entry(RESOURCETYPE_ANY, RESOURCEDISPLAYTYPE_SERVER,
                                     RESOURCEUSAGE_CONTAINER, "\\\\" + vcl::utf8ToAnsi(e.name),
                                     e.comment));
@@ -140,6 +146,8 @@ NetOpenResult SmbNetworkProvider::shares(const NetQuery& query)
             continue; // IPC and communication shares
         if (e.name.empty() || e.name.back() == '$')
             continue; // hidden administrative shares
+        if (!namesOneItem(e.name))
+            continue; // a name that would address something else in a path
         if (query.type != RESOURCETYPE_ANY && query.type != type)
             continue;
         entries.push_back(entry(type, RESOURCEDISPLAYTYPE_SHARE, RESOURCEUSAGE_CONNECTABLE,

@@ -3,6 +3,8 @@
 #   wait_for_window PATTERN [TENTHS]   prints the first visible window whose name
 #                                      matches, waiting up to TENTHS × 0.1 s
 start_display() {
+  # The real program on the real display, whatever the caller's environment says.
+  unset QT_QPA_PLATFORM
   exec 3>"$1/display"
   Xvfb -displayfd 3 -screen 0 "${2:-1280x800x24}" -nolisten tcp >"$1/xvfb.log" 2>&1 &
   xvfb=$!

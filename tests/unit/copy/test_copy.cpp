@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -472,6 +473,35 @@ TEST(CopyPaths, NameListsAndCollisionNames)
     EXPECT_TRUE(shell::splitNameList("\0").empty());
     EXPECT_EQ(shell::collisionName("x.txt", 1), "Copy of x.txt");
     EXPECT_EQ(shell::collisionName("x.txt", 2), "Copy (2) of x.txt");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CopyTest, LinkedFoldersInsideATreeAreNotFollowed)
+{
+    // A link back to the folder that receives the copy: following it would copy
+    // the copy into itself without end.
+    createFiles({{"x/S/", ""}, {"x/S/a.txt", "a"}, {"x/S/file-link-target.txt", "t"}});
+    ASSERT_EQ(::symlink(path("x").c_str(), path("x/S/up").c_str()), 0);
+    ASSERT_EQ(::symlink(path("x/S").c_str(), path("x/S/self").c_str()), 0);
+    ASSERT_EQ(::symlink(path("x/S/file-link-target.txt").c_str(), path("x/S/file-link").c_str()), 0);
+    ASSERT_EQ(shellCopy(win("x/S"), win("x")), 0);
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(path("x/Copy of S/a.txt"))));
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(path("x/Copy of S/up"))));
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(path("x/Copy of S/self"))));
+    // A linked file is copied as the file it names.
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(path("x/Copy of S/file-link"))).isFile());
+}
+
+TEST_F(CopyTest, APipeIsNoFileToCopy)
+{
+    createFiles({{"dst/", ""}});
+    ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0600), 0);
+    EXPECT_FALSE(CopyFileA(win("pipe").c_str(), win("dst\\pipe").c_str(), TRUE));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(path("dst/pipe"))));
 }
 
 } // namespace

@@ -103,6 +103,18 @@ TEST_F(WorkgroupTree, PressingAgainListsAfreshAndLeavesTheOtherTreesAlone)
     EXPECT_EQ(nodeTexts(Form1->TreeView3), (std::vector<AnsiString>{"PC01\\docs"}));
 }
 
+TEST_F(WorkgroupTree, TheListingGoesUnderTheNodeSelectedWhenItStarts)
+{
+    // The button empties the tree first, so only a direct call finds a selection.
+    TTreeNode* office = Form1->TreeView1->Items->Item(1);
+    Form1->TreeView1->SetSelected(office);
+    EnumNetworkWorkgroups(Form1->TreeView1);
+    ASSERT_EQ(Form1->TreeView1->Items->Count(), 8);
+    for (int i = 4; i < 8; ++i)
+        EXPECT_EQ(Form1->TreeView1->Items->Item(i)->Parent(), office);
+    EXPECT_EQ(Form1->TreeView1->Items->Item(7)->Text(), "LAB");
+}
+
 TEST_F(WorkgroupTree, RemoteNamesAreTakenWholeAndNullNamesGiveEmptyTexts)
 {
     first->containers().entries = {ScriptedNetwork::workgroupEntry("\\\\ODD", "First Network")};
