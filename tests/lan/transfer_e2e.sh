@@ -36,7 +36,8 @@ HOME="$work/home" "$binary" >"$work/app.log" 2>&1 &
 app=$!
 window=$(wait_for_window "岫禾" 300) || { cat "$work/app.log"; echo "FAIL: no window"; exit 1; }
 eval "$(xdotool getwindowgeometry --shell "$window")"
-click() { xdotool mousemove $((X + $1)) $((Y + $2)) sleep 0.2 click 1 sleep 1; }
+# Each click in a tree starts a listing over the network; give it time to end.
+click() { xdotool mousemove $((X + $1)) $((Y + $2)) sleep 0.2 click 1 sleep 3; }
 shot() { import -window root "$artefacts/transfer-$1.png" 2>/dev/null || true; }
 
 # The trees: first workgroup (HOMELAB), first computer (ALPHA), first share (docs).
