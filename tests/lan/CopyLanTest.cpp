@@ -209,3 +209,19 @@ TEST_F(LanCopy, AShareThatWantsALogonAsksOnceAndFailuresGiveTheirCause)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(LanCopy, LocalNamesAShareCannotTakeAreRefusedNotMisplaced)
+{
+    writeAll(local(QStringLiteral("odd/ok.txt")), "fine");
+    QDir().mkpath(local(QStringLiteral("odd/foo")));
+    writeAll(local(QStringLiteral("odd/foo\\bar.txt")), "a backslash in a local name");
+    takeRecordedBoxes();
+    EXPECT_NE(shellCopy(win(local(QStringLiteral("odd"))), ansi(m_unc)), 0);
+    takeRecordedBoxes();
+    // The backslash must not make a file in the folder "foo" of the copy.
+    EXPECT_FALSE(QFileInfo::exists(m_server + QStringLiteral("/odd/foo/bar.txt")));
+}
+
+} // namespace

@@ -23,6 +23,20 @@ QString uncOf(const FsPath& p)
 
 DWORD win32Of(int err) { return err ? win32::errnoToWin32(err) : 0; }
 
+// Whether every component can be named on a share as it is: a local name may
+// hold a backslash or bytes that are no UTF-8, which a share cannot take, and
+// which would otherwise land in another folder or under another name.
+bool nameableOnShare(const FsPath& p)
+{
+    for (const std::string& part : p.parts) {
+        if (part.find_first_of("\\/") != std::string::npos)
+            return false;
+        if (QString::fromUtf8(part.data(), qsizetype(part.size())).toStdString() != part)
+            return false;
+    }
+    return true;
+}
+
 // A call of our own on the path's server with the logon SmbFiles uses.
 int onServer(const FsPath& p, const std::function<int(SMBCCTX*)>& call)
 {
@@ -113,6 +127,8 @@ public:
     }
     DWORD makeFolder(const FsPath& path) override
     {
+        if (!nameableOnShare(path))
+            return ERROR_INVALID_NAME;
         int err = smb::smbMkdir(uncOf(path));
         return err == EEXIST ? ERROR_ALREADY_EXISTS : win32Of(err);
     }
@@ -126,6 +142,8 @@ public:
     }
     DWORD createNew(const FsPath& path, std::unique_ptr<FsWriter>& out) override
     {
+        if (!nameableOnShare(path))
+            return ERROR_INVALID_NAME;
         auto writer = std::make_unique<Writer>(path);
         if (!writer->m_writer.isOpen()) {
             int err = writer->m_writer.error();
@@ -139,6 +157,8 @@ public:
         // libsmbclient's rename replaces what holds the new name. So the name is
         // taken first with an exclusive create, which fails when anything has
         // it, and the finished file then moves over that empty placeholder.
+        if (!nameableOnShare(to))
+            return ERROR_INVALID_NAME;
         {
             smb::SmbWriter placeholder(uncOf(to), smb::SmbWriter::Mode::CreateNew);
             if (!placeholder.isOpen()) {
@@ -164,6 +184,8 @@ public:
     }
     DWORD renameReplace(const FsPath& from, const FsPath& to) override
     {
+        if (!nameableOnShare(to))
+            return ERROR_INVALID_NAME;
         const std::string a = from.url(), b = to.url();
         return win32Of(onServer(from, [&](SMBCCTX* c) {
             return smbc_getFunctionRename(c)(c, a.c_str(), c, b.c_str()) < 0 ? (errno ? errno : EIO) : 0;
