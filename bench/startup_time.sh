@@ -1,19 +1,16 @@
 #!/usr/bin/env bash
 # Start-up time to the shown window on a machine with no SMB network: the real
 # program in a network namespace with only loopback, on Xvfb, timed from exec to
-# the moment its window is mapped. Prints each run and the median. Needs root.
+# the moment its window is mapped. Prints each run and the median.
 # Usage: bench/startup_time.sh [LANXFER_BINARY] [RUNS]
 set -euo pipefail
+# Everything below runs with no network but loopback.
+[ -n "${LANXFER_ISOLATED:-}" ] || LANXFER_ISOLATED=1 exec "$(dirname "$0")/../tests/support/run-isolated" "$0" "$@"
 root=$(cd "$(dirname "$0")/.." && pwd)
 binary=${1:-$root/build/lanxfer}
 runs=${2:-7}
-[ "$(id -u)" -eq 0 ] || { echo "needs root (a private network namespace)" >&2; exit 1; }
 
-exec unshare --net -- bash -s "$binary" "$runs" "$root" <<'INNER'
-set -euo pipefail
-binary=$1; runs=$2; root=$3
 source "$root/tests/e2e/xdisplay.sh"
-ip link set lo up
 work=$(mktemp -d)
 trap 'kill ${xvfb:-} 2>/dev/null || true; rm -rf "$work"' EXIT
 start_display "$work"
@@ -34,4 +31,3 @@ for i in $(seq "$runs"); do
 done
 median=$(printf '%s\n' "${times[@]}" | sort -n | sed -n "$(( (runs + 1) / 2 ))p")
 echo "start-up to the shown window, no SMB network: median $median ms over $runs runs"
-INNER

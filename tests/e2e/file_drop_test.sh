@@ -7,20 +7,18 @@
 # Runs in a network namespace of its own with only loopback.
 # Usage: file_drop_test.sh LANXFER_BINARY DRAGSOURCE_BINARY
 set -euo pipefail
+# Everything below runs with no network but loopback.
+[ -n "${LANXFER_ISOLATED:-}" ] || LANXFER_ISOLATED=1 exec "$(dirname "$0")/../support/run-isolated" "$0" "$@"
 binary=$1
 dragsource=$2
 here=$(cd "$(dirname "$0")" && pwd)
 
-if [ "$(id -u)" -ne 0 ] || ! command -v Xvfb >/dev/null || ! command -v xdotool >/dev/null; then
-  echo "SKIP: needs root (for a private network namespace), Xvfb and xdotool"
+if ! command -v Xvfb >/dev/null || ! command -v xdotool >/dev/null; then
+  echo "SKIP: needs Xvfb and xdotool"
   exit 77
 fi
 
-exec unshare --net -- bash -s "$binary" "$dragsource" "$here" <<'INNER'
-set -euo pipefail
-binary=$1; dragsource=$2; here=$3
 source "$here/xdisplay.sh"
-ip link set lo up
 work=$(mktemp -d)
 cleanup() { kill ${app:-} ${source:-} ${xvfb:-} 2>/dev/null || true; rm -rf "$work"; }
 trap cleanup EXIT
@@ -63,4 +61,3 @@ python3 "$here/xclose.py" "$window"
 for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
 [ "$fail" -eq 0 ] || { cat "$work/app.log" "$work/source.log"; exit 1; }
 echo "PASS: dropped files arrived, the existing one untouched"
-INNER

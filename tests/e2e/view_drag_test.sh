@@ -6,18 +6,16 @@
 # Runs in a network namespace of its own with only loopback.
 # Usage: view_drag_test.sh DRAGVIEWS_BINARY
 set -euo pipefail
+# Everything below runs with no network but loopback.
+[ -n "${LANXFER_ISOLATED:-}" ] || LANXFER_ISOLATED=1 exec "$(dirname "$0")/../support/run-isolated" "$0" "$@"
 binary=$1
 
-if [ "$(id -u)" -ne 0 ] || ! command -v Xvfb >/dev/null || ! command -v xdotool >/dev/null; then
-  echo "SKIP: needs root (for a private network namespace), Xvfb and xdotool"
+if ! command -v Xvfb >/dev/null || ! command -v xdotool >/dev/null; then
+  echo "SKIP: needs Xvfb and xdotool"
   exit 77
 fi
 
-exec unshare --net -- bash -s "$binary" "$(cd "$(dirname "$0")" && pwd)" <<'INNER'
-set -euo pipefail
-binary=$1
-source "$2/xdisplay.sh"
-ip link set lo up
+source "$(cd "$(dirname "$0")" && pwd)/xdisplay.sh"
 work=$(mktemp -d)
 cleanup() { kill "${app:-}" "${xvfb:-}" 2>/dev/null || true; rm -rf "$work"; }
 trap cleanup EXIT
@@ -59,4 +57,3 @@ if [ "$result" != "$expected" ]; then
   exit 1
 fi
 echo "PASS: $result"
-INNER

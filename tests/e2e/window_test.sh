@@ -5,21 +5,19 @@
 # leaves the test.
 # Usage: window_test.sh LANXFER_BINARY ARTEFACT_DIR
 set -euo pipefail
+# Everything below runs with no network but loopback.
+[ -n "${LANXFER_ISOLATED:-}" ] || LANXFER_ISOLATED=1 exec "$(dirname "$0")/../support/run-isolated" "$0" "$@"
 binary=$1
 artefacts=$2
 here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$artefacts"
 
-if [ "$(id -u)" -ne 0 ] || ! command -v Xvfb >/dev/null || ! command -v xdotool >/dev/null; then
-  echo "SKIP: needs root (for a private network namespace), Xvfb and xdotool"
+if ! command -v Xvfb >/dev/null || ! command -v xdotool >/dev/null; then
+  echo "SKIP: needs Xvfb and xdotool"
   exit 77
 fi
 
-exec unshare --net -- bash -s "$binary" "$artefacts" "$here" <<'INNER'
-set -euo pipefail
-binary=$1; artefacts=$2; here=$3
 source "$here/xdisplay.sh"
-ip link set lo up
 work=$(mktemp -d)
 cleanup() { kill "${app:-}" "${xvfb:-}" 2>/dev/null || true; rm -rf "$work"; }
 trap cleanup EXIT
@@ -58,4 +56,3 @@ set -e
 app=""
 [ "$code" -eq 0 ] || { cat "$work/app.log"; echo "FAIL: exit code $code"; exit 1; }
 echo "PASS: window with the exact caption, closed with exit code 0"
-INNER
