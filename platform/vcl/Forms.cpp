@@ -1,7 +1,5 @@
 #include "platform/vcl/Forms.h"
 
-#include "platform/smb/SmbCredentials.h"
-#include "platform/vcl/CredentialDialog.h"
 #include "platform/vcl/AlignLayout.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/FormLoader.h"
@@ -274,53 +272,3 @@ void TApplication::ShowException(Exception* e)
         text += '.';
     vcl::showMessageBox(text, Title, MB_OK | MB_ICONERROR);
 }
-
-// ---------------------------------------------------------------- start-up
-
-namespace vcl {
-
-int runMainBlock(const char* programFile, const std::function<void()>& mainBlock)
-{
-    static int argc = 1;
-    static char name[] = "lanxfer";
-    static char* argv[] = {name, nullptr};
-    ToolkitApplication toolkit(argc, argv);
-    QGuiApplication::setQuitOnLastWindowClosed(false);
-
-    Screen = new TScreen();
-    Application = new TApplication();
-    OleInitialize(nullptr);
-    smb::setCredentialPrompt(askForCredentials);
-
-    int exitCode = 0;
-    auto fatal = [&](const char* className, const AnsiString& message) {
-        AnsiString text = AnsiString("Exception ") + className + " in module " + programFile + " at " +
-                          QString::asprintf("%016llX", static_cast<unsigned long long>(
-                                                           reinterpret_cast<std::uintptr_t>(&mainBlock)))
-                              .toStdString() +
-                          ".\n" + message;
-        if (!text.empty() && static_cast<unsigned char>(text.back()) > static_cast<unsigned char>('.'))
-            text += '.';
-        std::fprintf(stderr, "%s\n", vcl::ansiToUtf8(text).c_str());
-        showMessageBox(text, "Application Error", MB_OK | MB_ICONERROR);
-        exitCode = 1;
-    };
-    try {
-        mainBlock();
-    } catch (Exception& e) {
-        fatal(e.ClassName(), e.Message());
-    } catch (std::exception& e) {
-        fatal("Exception", e.what());
-    }
-
-    delete Application;
-    Application = nullptr;
-    smb::setCredentialPrompt({});
-    OleUninitialize();
-    CoUninitialize();
-    delete Screen;
-    Screen = nullptr;
-    return exitCode;
-}
-
-} // namespace vcl

@@ -2,7 +2,7 @@
 // that opens a share, over a scripted network.
 
 #include "app/uCodeMain.h"
-#include "platform/smb/ScriptedNetwork.h"
+#include "tests/support/ScriptedNetwork.h"
 #include "tests/support/PlatformTest.h"
 
 #include <gtest/gtest.h>

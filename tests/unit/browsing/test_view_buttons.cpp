@@ -2,7 +2,7 @@
 // strip on its own view only.
 
 #include "app/uCodeMain.h"
-#include "platform/smb/ScriptedNetwork.h"
+#include "tests/support/ScriptedNetwork.h"
 #include "tests/support/PlatformTest.h"
 
 #include <gtest/gtest.h>

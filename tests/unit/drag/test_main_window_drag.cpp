@@ -4,7 +4,7 @@
 
 #include "app/uCodeMain.h"
 #include "platform/smb/NetworkProvider.h"
-#include "platform/smb/ScriptedNetwork.h"
+#include "tests/support/ScriptedNetwork.h"
 #include "platform/vcl/DragTracking.h"
 #include "platform/vcl/Forms.h"
 

@@ -3,7 +3,7 @@
 // folders of their own.
 
 #include "app/uCodeMain.h"
-#include "platform/smb/ScriptedNetwork.h"
+#include "tests/support/ScriptedNetwork.h"
 #include "tests/support/PlatformTest.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 // The enumeration API over a scripted provider: buffer packing, handles, and every
 // way an open, a batch or a close can end.
 
-#include "platform/smb/ScriptedNetwork.h"
+#include "tests/support/ScriptedNetwork.h"
 #include "platform/win32/LastError.h"
 #include "platform/win32/WNet.h"
 

@@ -2,7 +2,7 @@
 // and every buffer and handle released exactly once.
 
 #include "app/uCodeMain.h"
-#include "platform/smb/ScriptedNetwork.h"
+#include "tests/support/ScriptedNetwork.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The workgroup tree: btConn lists the containers of every provider into TreeView1.
 
 #include "app/uCodeMain.h"
-#include "platform/smb/ScriptedNetwork.h"
+#include "tests/support/ScriptedNetwork.h"
 #include "tests/support/PlatformTest.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "platform/smb/ScriptedNetwork.h"
+#include "tests/support/ScriptedNetwork.h"
 
 #include <algorithm>
 
