@@ -4,14 +4,19 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryFile>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <ifaddrs.h>
 #include <memory>
 #include <net/if.h>
+#include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace smb {
 
@@ -50,15 +55,62 @@ int debugLevel()
     return std::max(0, std::atoi(value));
 }
 
+constexpr char kStatePrefix[] = "lanxfer-smb-";
+
+// Removes the folders that processes no longer running left in `parent`. A live
+// process holds a lock on its folder for as long as it runs, so a folder whose
+// lock can be taken belongs to a process that has gone (killed, say) and nothing
+// else reads it.
+void removeAbandonedStates(const QString& parent)
+{
+    const QByteArray parentPath = QFile::encodeName(parent);
+    DIR* dir = opendir(parentPath.constData());
+    if (!dir)
+        return;
+    while (dirent* entry = readdir(dir)) {
+        if (std::strncmp(entry->d_name, kStatePrefix, sizeof kStatePrefix - 1) != 0)
+            continue;
+        int fd = openat(dirfd(dir), entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        bool ours = fstat(fd, &st) == 0 && st.st_uid == geteuid();
+        if (ours && flock(fd, LOCK_EX | LOCK_NB) == 0)
+            QDir(parent + QLatin1Char('/') + QFile::decodeName(entry->d_name)).removeRecursively();
+        close(fd);
+    }
+    closedir(dir);
+}
+
 // The configuration libsmbclient loads: the user's own smb.conf (where there is
 // one), then the settings this program relies on, which win where both speak.
+// It lives in a folder of this process's own, beside the library's state: its
+// name cache among it, which would otherwise be the machine's, shared with every
+// other program and kept for minutes, so that names learnt on another network
+// (or by another run) could send us to the wrong computer.
 class ClientConfiguration {
 public:
     ClientConfiguration()
     {
-        m_file.setFileTemplate(QDir::tempPath() + QStringLiteral("/lanxfer-smb-XXXXXX.conf"));
-        if (!m_file.open())
+        const QString parent = QDir::tempPath();
+        removeAbandonedStates(parent);
+        // Made under a name the sweep above skips, locked, then given its real
+        // name: another process starting at the same moment never sees it unlocked.
+        QByteArray staging = QFile::encodeName(parent + QStringLiteral("/.") + QLatin1String(kStatePrefix) +
+                                               QStringLiteral("XXXXXX"));
+        if (!mkdtemp(staging.data()))
             return;
+        m_lock = open(staging.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        QString named = parent + QLatin1Char('/') + QLatin1String(kStatePrefix) +
+                        QFile::decodeName(staging).section(QLatin1Char('-'), -1);
+        if (m_lock < 0 || flock(m_lock, LOCK_EX) != 0 ||
+            std::rename(staging.constData(), QFile::encodeName(named).constData()) != 0) {
+            QDir(QFile::decodeName(staging)).removeRecursively();
+            return;
+        }
+        m_directory = named;
+        const std::string state = QFile::encodeName(named).toStdString();
+
         std::string text;
         QString own = QDir::homePath() + QStringLiteral("/.smb/smb.conf");
         QString system = QStringLiteral("/etc/samba/smb.conf");
@@ -73,15 +125,30 @@ public:
                 "\tname resolve order = lmhosts wins bcast host\n"
                 "\tdisable netbios = no\n"
                 "\tclient use kerberos = off\n"
+                "\tlock directory = " + state + "\n"
+                "\tstate directory = " + state + "\n"
+                "\tcache directory = " + state + "\n"
                 "\tlog level = " + std::to_string(debugLevel()) + "\n";
-        m_file.write(text.data(), qint64(text.size()));
-        m_file.flush();
+        QFile file(named + QStringLiteral("/smb.conf"));
+        if (file.open(QIODevice::WriteOnly) && file.write(text.data(), qint64(text.size())) == qint64(text.size()))
+            m_path = QFile::encodeName(file.fileName()).toStdString();
     }
 
-    std::string path() const { return m_file.isOpen() ? m_file.fileName().toStdString() : std::string(); }
+    ~ClientConfiguration()
+    {
+        if (!m_directory.isEmpty())
+            QDir(m_directory).removeRecursively();
+        if (m_lock >= 0)
+            close(m_lock);
+    }
+
+    std::string path() const { return m_path; }
+    QString directory() const { return m_directory; }
 
 private:
-    QTemporaryFile m_file; // removed when the process ends
+    QString m_directory;
+    std::string m_path;
+    int m_lock = -1;
 };
 
 ClientConfiguration& configuration()
@@ -100,6 +167,11 @@ void copyText(char* target, int size, const std::string& text)
 }
 
 } // namespace
+
+std::string privateStateDirectory()
+{
+    return QFile::encodeName(configuration().directory()).toStdString();
+}
 
 bool networkInterfacesUp()
 {

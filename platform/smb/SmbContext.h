@@ -25,6 +25,11 @@ std::recursive_mutex& libraryMutex();
 // UTF-8), so that no name from the network can change what a URL addresses.
 std::string encodeUrlComponent(const std::string& utf8);
 
+// The folder of this process's own libsmbclient configuration and state (its
+// name cache among them), removed when the process ends, and by the next process
+// to start when this one was killed; empty when none could be made.
+std::string privateStateDirectory();
+
 // Whether any network interface (loopback included) is up with an address.
 // libsmbclient calls exit() when there is none, so nothing may reach it then.
 bool networkInterfacesUp();

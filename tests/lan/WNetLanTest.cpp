@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -237,6 +238,38 @@ TEST_F(Lan, RefusedShareListAsksForCredentialsAndRemembersThem)
     asked.clear();
     EXPECT_EQ(listShares("\\\\BRAVO").openResult, 0u);
     EXPECT_TRUE(asked.empty());
+}
+
+// Runs one of this binary's tests in a process of its own: none of this
+// process's connections or learnt names stand in.
+int runAlone(const std::string& test)
+{
+    char self[4096];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0)
+        return -1;
+    self[n] = 0;
+    std::string command = "'" + std::string(self) + "' --gtest_filter=" + test + " >/dev/null 2>&1";
+    int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The machine's Samba tools keep the names they learn in a cache of theirs for
+// minutes, from whatever network they were on. Here that cache says ALPHA is at
+// BRAVO's address (where anonymous share lists are refused): a stale entry of
+// that kind must not send the program to the wrong computer.
+TEST_F(Lan, NamesCachedByOtherProgramsDoNotMislead)
+{
+    const std::string key = "'NBT/ALPHA#20'";
+    const std::string poison = "net cache add " + key + " '" + env("LANXFER_LAN_BRAVO_ADDR") + ":0' 600";
+    ASSERT_EQ(std::system((poison + " >/dev/null 2>&1").c_str()), 0);
+    struct Cleanup {
+        std::string command;
+        ~Cleanup() { (void)std::system(command.c_str()); }
+    } cleanup{"net cache del " + key + " >/dev/null 2>&1"};
+    ASSERT_EQ(std::system(("net cache get " + key + " | grep -qF '" + env("LANXFER_LAN_BRAVO_ADDR") + "'").c_str()), 0);
+
+    EXPECT_EQ(runAlone("Lan.ComputerGivesItsDiskAndPrintSharesOnly"), 0);
 }
 
 TEST_F(Lan, NamesThatAddressNothing)
