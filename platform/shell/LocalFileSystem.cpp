@@ -17,7 +17,7 @@ namespace shell {
 
 namespace {
 
-DWORD lastErrno() { return win32::errnoToWin32(errno); }
+DWORD lastErrno() { return win32::errnoToWin32(errno, win32::Addressed::ThisMachine); }
 
 class LocalReader final : public FsReader {
 public:

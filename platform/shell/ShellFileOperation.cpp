@@ -140,7 +140,7 @@ DWORD parseWin32Path(const AnsiString& text, FsPath& out)
     if (!isSep(utf8[0])) {
         char cwd[PATH_MAX];
         if (!getcwd(cwd, sizeof cwd))
-            return win32::errnoToWin32(errno);
+            return win32::errnoToWin32(errno, win32::Addressed::ThisMachine);
         appendResolved(out.parts, splitSeparators(cwd));
     }
     appendResolved(out.parts, splitSeparators(utf8));

@@ -172,7 +172,7 @@ public:
     {
         int fds[2];
         if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) {
-            finish(win32::errnoToWin32(errno), "Cannot start the copy helper.");
+            finish(win32::errnoToWin32(errno, win32::Addressed::ThisMachine), "Cannot start the copy helper.");
             return;
         }
         posix_spawn_file_actions_t actions;

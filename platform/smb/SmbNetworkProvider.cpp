@@ -19,22 +19,7 @@ bool namesOneItem(const std::string& name)
 }
 
 
-// libsmbclient's errno for a network path. ENOENT is an unknown workgroup, host
-// or share here, not a missing file; a name that resolves nowhere comes back as
-// ECONNREFUSED, and a refused connection means the same to a user, as does a
-// machine with no network up at all (ENETDOWN).
-DWORD networkError(int err)
-{
-    switch (err) {
-    case ENOENT:
-    case EINVAL:
-    case ECONNREFUSED:
-    case ENETDOWN: return ERROR_BAD_NETPATH;
-    case EPERM:
-    case EACCES: return ERROR_ACCESS_DENIED;
-    default: return win32::errnoToWin32(err);
-    }
-}
+DWORD networkError(int err) { return win32::errnoToWin32(err, win32::Addressed::NetworkName); }
 
 bool refused(int err) { return err == EACCES || err == EPERM; }
 

@@ -18,6 +18,13 @@ const char* messageFor(DWORD code)
     case ERROR_OUTOFMEMORY: return "Not enough memory resources are available to complete this operation.";
     case ERROR_WRITE_PROTECT: return "The media is write protected.";
     case ERROR_NOT_READY: return "The device is not ready.";
+    case ERROR_TOO_MANY_OPEN_FILES: return "The system cannot open the file.";
+    case ERROR_NOT_SAME_DEVICE: return "The system cannot move the file to a different disk drive.";
+    case ERROR_GEN_FAILURE: return "A device attached to the system is not functioning.";
+    case ERROR_BROKEN_PIPE: return "The pipe has been ended.";
+    case ERROR_FILE_TOO_LARGE: return "The file size exceeds the limit allowed and cannot be saved.";
+    case ERROR_IO_DEVICE: return "The request could not be performed because of an I/O device error.";
+    case ERROR_CANT_RESOLVE_FILENAME: return "The name of the file cannot be resolved by the system.";
     case ERROR_SHARING_VIOLATION: return "The process cannot access the file because it is being used by another process.";
     case ERROR_HANDLE_DISK_FULL: return "The disk is full.";
     case ERROR_NOT_SUPPORTED: return "The request is not supported.";
@@ -81,36 +88,71 @@ std::string systemMessageText(DWORD code)
     return text ? std::string(text) : std::string();
 }
 
-DWORD errnoToWin32(int err)
+namespace {
+// One row per errno: the code for a path on this machine, for a file or folder on
+// a share, and for a network name (a workgroup, a computer, a share itself).
+struct ErrnoRow {
+    int err;
+    DWORD local;
+    DWORD shareFile;
+    DWORD networkName;
+};
+
+// On a network name, libsmbclient's ENOENT is an unknown workgroup, computer or
+// share rather than a missing file; a name that resolves nowhere comes back as
+// ECONNREFUSED, and a refused connection means the same to a user, as does a
+// machine with no network up at all (ENETDOWN).
+constexpr ErrnoRow kErrnoTable[] = {
+    {0, ERROR_SUCCESS, ERROR_SUCCESS, ERROR_SUCCESS},
+    {ENOENT, ERROR_FILE_NOT_FOUND, ERROR_FILE_NOT_FOUND, ERROR_BAD_NETPATH},
+    {ENOTDIR, ERROR_PATH_NOT_FOUND, ERROR_PATH_NOT_FOUND, ERROR_PATH_NOT_FOUND},
+    {EACCES, ERROR_ACCESS_DENIED, ERROR_ACCESS_DENIED, ERROR_ACCESS_DENIED},
+    {EPERM, ERROR_ACCESS_DENIED, ERROR_ACCESS_DENIED, ERROR_ACCESS_DENIED},
+    {EBADF, ERROR_INVALID_HANDLE, ERROR_INVALID_HANDLE, ERROR_INVALID_HANDLE},
+    {ENOMEM, ERROR_NOT_ENOUGH_MEMORY, ERROR_NOT_ENOUGH_MEMORY, ERROR_NOT_ENOUGH_MEMORY},
+    {EROFS, ERROR_WRITE_PROTECT, ERROR_WRITE_PROTECT, ERROR_WRITE_PROTECT},
+    {EBUSY, ERROR_SHARING_VIOLATION, ERROR_SHARING_VIOLATION, ERROR_SHARING_VIOLATION},
+    {ETXTBSY, ERROR_SHARING_VIOLATION, ERROR_SHARING_VIOLATION, ERROR_SHARING_VIOLATION},
+    {ENOSPC, ERROR_DISK_FULL, ERROR_DISK_FULL, ERROR_DISK_FULL},
+    {EDQUOT, ERROR_DISK_FULL, ERROR_DISK_FULL, ERROR_DISK_FULL},
+    {EFBIG, ERROR_FILE_TOO_LARGE, ERROR_FILE_TOO_LARGE, ERROR_FILE_TOO_LARGE},
+    {EEXIST, ERROR_FILE_EXISTS, ERROR_FILE_EXISTS, ERROR_FILE_EXISTS},
+    {EINVAL, ERROR_INVALID_PARAMETER, ERROR_INVALID_PARAMETER, ERROR_BAD_NETPATH},
+    {ENAMETOOLONG, ERROR_FILENAME_EXCED_RANGE, ERROR_FILENAME_EXCED_RANGE, ERROR_FILENAME_EXCED_RANGE},
+    {ENOTEMPTY, ERROR_DIR_NOT_EMPTY, ERROR_DIR_NOT_EMPTY, ERROR_DIR_NOT_EMPTY},
+    {EISDIR, ERROR_DIRECTORY, ERROR_DIRECTORY, ERROR_DIRECTORY},
+    {ELOOP, ERROR_CANT_RESOLVE_FILENAME, ERROR_CANT_RESOLVE_FILENAME, ERROR_CANT_RESOLVE_FILENAME},
+    {EMFILE, ERROR_TOO_MANY_OPEN_FILES, ERROR_TOO_MANY_OPEN_FILES, ERROR_TOO_MANY_OPEN_FILES},
+    {ENFILE, ERROR_TOO_MANY_OPEN_FILES, ERROR_TOO_MANY_OPEN_FILES, ERROR_TOO_MANY_OPEN_FILES},
+    {EXDEV, ERROR_NOT_SAME_DEVICE, ERROR_NOT_SAME_DEVICE, ERROR_NOT_SAME_DEVICE},
+    {EIO, ERROR_IO_DEVICE, ERROR_UNEXP_NET_ERR, ERROR_UNEXP_NET_ERR},
+    {ENOTSUP, ERROR_NOT_SUPPORTED, ERROR_NOT_SUPPORTED, ERROR_NOT_SUPPORTED},
+    {ENOSYS, ERROR_NOT_SUPPORTED, ERROR_NOT_SUPPORTED, ERROR_NOT_SUPPORTED},
+    {ETIMEDOUT, ERROR_SEM_TIMEOUT, ERROR_SEM_TIMEOUT, ERROR_SEM_TIMEOUT},
+    {ECONNREFUSED, ERROR_CONNECTION_REFUSED, ERROR_CONNECTION_REFUSED, ERROR_BAD_NETPATH},
+    {ENETDOWN, ERROR_NO_NETWORK, ERROR_UNEXP_NET_ERR, ERROR_BAD_NETPATH},
+    {ENETUNREACH, ERROR_NETWORK_UNREACHABLE, ERROR_NETWORK_UNREACHABLE, ERROR_NETWORK_UNREACHABLE},
+    {EHOSTUNREACH, ERROR_HOST_UNREACHABLE, ERROR_HOST_UNREACHABLE, ERROR_HOST_UNREACHABLE},
+    {ENODEV, ERROR_NOT_READY, ERROR_BAD_NETPATH, ERROR_BAD_NETPATH},
+    {ENXIO, ERROR_NOT_READY, ERROR_BAD_NETPATH, ERROR_BAD_NETPATH},
+    {ECONNRESET, ERROR_NETNAME_DELETED, ERROR_NETNAME_DELETED, ERROR_NETNAME_DELETED},
+    {EPIPE, ERROR_BROKEN_PIPE, ERROR_NETNAME_DELETED, ERROR_NETNAME_DELETED},
+    {ECANCELED, ERROR_CANCELLED, ERROR_CANCELLED, ERROR_CANCELLED},
+};
+} // namespace
+
+DWORD errnoToWin32(int err, Addressed where)
 {
-    switch (err) {
-    case 0: return ERROR_SUCCESS;
-    case ENOENT: return ERROR_FILE_NOT_FOUND;
-    case ENOTDIR: return ERROR_PATH_NOT_FOUND;
-    case EACCES:
-    case EPERM: return ERROR_ACCESS_DENIED;
-    case EBADF: return ERROR_INVALID_HANDLE;
-    case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
-    case EROFS: return ERROR_WRITE_PROTECT;
-    case EBUSY: return ERROR_SHARING_VIOLATION;
-    case ENOSPC:
-    case EDQUOT: return ERROR_DISK_FULL;
-    case EEXIST: return ERROR_FILE_EXISTS;
-    case EINVAL: return ERROR_INVALID_PARAMETER;
-    case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
-    case ENOTEMPTY: return ERROR_DIR_NOT_EMPTY;
-    case EISDIR: return ERROR_DIRECTORY;
-    case ENOTSUP: return ERROR_NOT_SUPPORTED;
-    case ETIMEDOUT: return ERROR_SEM_TIMEOUT;
-    case ECONNREFUSED: return ERROR_CONNECTION_REFUSED;
-    case ENETUNREACH: return ERROR_NETWORK_UNREACHABLE;
-    case EHOSTUNREACH: return ERROR_HOST_UNREACHABLE;
-    case ENODEV:
-    case ENXIO: return ERROR_BAD_NETPATH;
-    case ECONNRESET:
-    case EPIPE: return ERROR_NETNAME_DELETED;
-    case ECANCELED: return ERROR_CANCELLED;
-    default: return ERROR_UNEXP_NET_ERR;
+    for (const ErrnoRow& row : kErrnoTable) {
+        if (row.err != err)
+            continue;
+        switch (where) {
+        case Addressed::ThisMachine: return row.local;
+        case Addressed::ShareFile: return row.shareFile;
+        case Addressed::NetworkName: return row.networkName;
+        }
     }
+    // A cause without a row of its own: a device's failure here, the network's there.
+    return where == Addressed::ThisMachine ? ERROR_GEN_FAILURE : ERROR_UNEXP_NET_ERR;
 }
 } // namespace win32

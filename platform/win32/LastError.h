@@ -22,6 +22,12 @@ DWORD FormatMessageA(DWORD flags, const void* source, DWORD code, DWORD language
 namespace win32 {
 // The same text as a string, without its line break.
 std::string systemMessageText(DWORD code);
-// errno → Win32 code, written once for the whole platform.
-DWORD errnoToWin32(int err);
+// What a failed call addressed: a path on this machine, a file or folder on a
+// share, or a network name (a workgroup, a computer, a share itself). One errno
+// means different things there: ENOENT is a missing file on a share but an
+// unknown computer when the computer was the name asked for.
+enum class Addressed { ThisMachine, ShareFile, NetworkName };
+
+// errno → Win32 code, one table for the whole platform.
+DWORD errnoToWin32(int err, Addressed where);
 } // namespace win32

@@ -21,7 +21,7 @@ QString uncOf(const FsPath& p)
     return text;
 }
 
-DWORD win32Of(int err) { return err ? win32::errnoToWin32(err) : 0; }
+DWORD win32Of(int err) { return err ? win32::errnoToWin32(err, win32::Addressed::ShareFile) : 0; }
 
 // Whether every component can be named on a share as it is: a local name may
 // hold a backslash or bytes that are no UTF-8, which a share cannot take, and

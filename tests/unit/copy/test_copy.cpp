@@ -189,7 +189,8 @@ TEST_F(CopyTest, FolderIntoItselfOrItsSubfolderFailsAndWritesNothing)
 
 TEST_F(CopyTest, FailuresReturnNonZeroWithTheCauseAndShowABox)
 {
-    createFiles({{"dst/", ""}, {"file.txt", "x"}});
+    createFiles({{"dst/", ""}, {"file.txt", "x"}, {"looped/", ""}});
+    ASSERT_EQ(::symlink("loop", path("looped/loop").c_str()), 0);
     struct Case {
         const char* name;
         AnsiString from, to;
@@ -199,6 +200,8 @@ TEST_F(CopyTest, FailuresReturnNonZeroWithTheCauseAndShowABox)
         // A virtual folder's display name is a relative path that names nothing.
         {"display name as target", win("file.txt"), "Internet", ERROR_PATH_NOT_FOUND},
         {"file as target", win("dst"), win("file.txt"), ERROR_DIRECTORY},
+        // A link that names itself is a local cause, never a network error.
+        {"link loop", win("looped\\loop"), win("dst"), ERROR_CANT_RESOLVE_FILENAME},
     };
     const QString cwdInternet = QDir::current().filePath(QStringLiteral("Internet"));
     const bool hadInternet = QFileInfo::exists(cwdInternet);
