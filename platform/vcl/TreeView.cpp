@@ -13,23 +13,53 @@
 #include <QTreeWidget>
 
 namespace {
+// A click is a left press and release on the tree with no drag between them: a
+// pointer that moved past the drag distance, or a release outside the tree, is no
+// click.
 class ClickWatcher final : public QObject {
 public:
-    ClickWatcher(QObject* parent, TTreeView* tree) : QObject(parent), m_tree(tree) {}
+    ClickWatcher(QWidget* viewport, TTreeView* tree) : QObject(viewport), m_viewport(viewport), m_tree(tree) {}
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() == QEvent::MouseButtonRelease &&
-            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && m_tree->OnClick) {
-            TTreeView* tree = m_tree;
-            CallHandler([tree] { tree->OnClick(tree); });
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+                m_pressed = true;
+                m_pressPos = static_cast<QMouseEvent*>(event)->position().toPoint();
+            }
+            break;
+        case QEvent::MouseMove: {
+            const QPoint moved = static_cast<QMouseEvent*>(event)->position().toPoint() - m_pressPos;
+            if (m_pressed && moved.manhattanLength() >= QApplication::startDragDistance())
+                m_pressed = false;
+            break;
+        }
+        case QEvent::MouseButtonRelease: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() != Qt::LeftButton)
+                break;
+            const bool click = m_pressed && m_viewport->rect().contains(mouse->position().toPoint());
+            m_pressed = false;
+            if (click && m_tree->OnClick) {
+                TTreeView* tree = m_tree;
+                CallHandler([tree] { tree->OnClick(tree); });
+            }
+            break;
+        }
+        default:
+            break;
         }
         return false;
     }
 
 private:
+    QWidget* m_viewport;
     TTreeView* m_tree;
+    bool m_pressed = false;
+    QPoint m_pressPos;
 };
 } // namespace
 
@@ -81,6 +111,38 @@ public:
     }
 
 protected:
+    // Only the left button selects a node, unless RightClickSelect says otherwise;
+    // and a node is chosen where the button went down, not by dragging over others.
+    bool selectsWith(Qt::MouseButton button) const { return button == Qt::LeftButton || m_owner->m_rightClickSelect; }
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        if (selectsWith(e->button()))
+            QTreeWidget::mousePressEvent(e);
+        else
+            e->accept();
+    }
+    void mouseDoubleClickEvent(QMouseEvent* e) override
+    {
+        if (selectsWith(e->button()))
+            QTreeWidget::mouseDoubleClickEvent(e);
+        else
+            e->accept();
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        if (selectsWith(e->button()))
+            QTreeWidget::mouseReleaseEvent(e);
+        else
+            e->accept();
+    }
+    void mouseMoveEvent(QMouseEvent* e) override
+    {
+        if (e->buttons() & (Qt::LeftButton | Qt::RightButton | Qt::MiddleButton))
+            e->accept();
+        else
+            QTreeWidget::mouseMoveEvent(e);
+    }
+
     void focusInEvent(QFocusEvent* e) override
     {
         QTreeWidget::focusInEvent(e);
@@ -263,7 +325,7 @@ TTreeView::TTreeView(TComponent* AOwner) : TWinControl(AOwner), Items(new TTreeN
     applyHideSelection();
     QObject::connect(m_tree, &QTreeWidget::currentItemChanged, m_tree,
                      [this](QTreeWidgetItem* current, QTreeWidgetItem* previous) { selectionChanged(current, previous); });
-    m_tree->viewport()->installEventFilter(new ClickWatcher(m_tree, this));
+    m_tree->viewport()->installEventFilter(new ClickWatcher(m_tree->viewport(), this));
 }
 
 TTreeView::~TTreeView()
@@ -346,7 +408,9 @@ void TTreeView::ReadProperty(const FormProperty& p, FormReader& r)
     else if (p.name == "RowSelect") {
         m_rowSelect = r.boolean(p);
         m_tree->viewport()->update();
-    } else if (p.name == "ToolTips" || p.name == "AutoExpand" || p.name == "RightClickSelect")
+    } else if (p.name == "RightClickSelect")
+        m_rightClickSelect = r.boolean(p);
+    else if (p.name == "ToolTips" || p.name == "AutoExpand")
         r.boolean(p);
     else if (p.name == "Images")
         r.deferReference(p, [this, &r, p](TComponent* c) {

@@ -95,5 +95,6 @@ private:
     bool m_showLines = true;
     bool m_showButtons = true;
     bool m_rowSelect = false;
+    bool m_rightClickSelect = false;
     bool m_suppressChange = false;
 };

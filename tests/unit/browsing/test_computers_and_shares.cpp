@@ -5,6 +5,8 @@
 #include "tests/support/ScriptedNetwork.h"
 #include "tests/support/PlatformTest.h"
 
+#include <QTest>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 using smb::ScriptedNetwork;
@@ -163,6 +165,90 @@ TEST_F(Browsing, AShareThatCannotBeOpenedShowsTheErrorAndChangesNothing)
     EXPECT_EQ(boxes[0].text, "Error setting path: \"\\\\ALPHA\\docs\"");
     EXPECT_EQ(Form1->ShellListView1->Root(), "rfInternet");
     EXPECT_EQ(Form1->RzPanel6->Caption(), "");
+}
+
+
+// The trees as a person uses them: mouse presses and releases on the shown window.
+class BrowsingByMouse : public Browsing {
+protected:
+    void SetUp() override
+    {
+        Browsing::SetUp();
+        Form1->Show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form1->widget()));
+    }
+    static QWidget* viewport(TTreeView* tree) { return tree->treeWidget()->viewport(); }
+    static QPoint nodePoint(TTreeView* tree, int index)
+    {
+        return tree->treeWidget()->visualItemRect(tree->Items->Item(index)->item()).center();
+    }
+    void listShares()
+    {
+        selectWorkgroup(0);
+        selectComputer(0);
+        ASSERT_EQ(Form1->TreeView3->Items->Count(), 4);
+    }
+};
+
+TEST_F(BrowsingByMouse, RightAndMiddleClicksNeitherSelectANodeNorList)
+{
+    TTreeView* tree = Form1->TreeView1;
+    ASSERT_EQ(tree->Selected(), nullptr);
+    const size_t queries = network->queries().size();
+    for (Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton}) {
+        QTest::mouseClick(viewport(tree), button, {}, nodePoint(tree, 0));
+        QTest::mouseDClick(viewport(tree), button, {}, nodePoint(tree, 0));
+        EXPECT_EQ(tree->Selected(), nullptr) << button;
+        EXPECT_EQ(Form1->TreeView2->Items->Count(), 0) << button;
+        EXPECT_EQ(network->queries().size(), queries) << button;
+    }
+    QTest::mouseClick(viewport(tree), Qt::LeftButton, {}, nodePoint(tree, 0));
+    EXPECT_EQ(tree->Selected(), tree->Items->Item(0));
+    EXPECT_EQ(Form1->TreeView2->Items->Count(), 2);
+}
+
+// Whether a press on the first share and a release somewhere is a click: a click
+// opens the selected share, which this scripted network cannot, so it shows the box.
+TEST_F(BrowsingByMouse, OnlyAPressAndReleaseWithoutADragOnTheShareTreeIsAClick)
+{
+    listShares();
+    TTreeView* tree = Form1->TreeView3;
+    const QPoint first = nodePoint(tree, 0);
+    const QPoint second = nodePoint(tree, 1);
+    const QPoint outside(-20, first.y());
+    const QPoint below(first.x(), viewport(tree)->height() - 5);
+    const int slight = QApplication::startDragDistance() / 2;
+    struct Case {
+        const char* name;
+        std::vector<QPoint> moves;
+        QPoint release;
+        bool clicks;
+    } cases[] = {
+        {"release where pressed", {}, first, true},
+        {"a move within the drag distance", {first + QPoint(slight, 0)}, first + QPoint(slight, 0), true},
+        {"release on another share", {second}, second, false},
+        {"dragged out and released outside", {outside}, outside, false},
+        {"dragged away and back", {second, first}, first, false},
+    };
+    for (const Case& c : cases) {
+        tree->SetSelected(nullptr);
+        QTest::mousePress(viewport(tree), Qt::LeftButton, {}, first);
+        for (const QPoint& p : c.moves)
+            QTest::mouseMove(viewport(tree), p);
+        QTest::mouseRelease(viewport(tree), Qt::LeftButton, {}, c.release);
+        EXPECT_EQ(tree->Selected(), tree->Items->Item(0)) << c.name;
+        const auto boxes = takeRecordedBoxes();
+        EXPECT_EQ(boxes.size(), c.clicks ? 1u : 0u) << c.name;
+        if (c.clicks && !boxes.empty()) {
+            EXPECT_EQ(boxes[0].text, "Error setting path: \"\\\\ALPHA\\docs\"") << c.name;
+        }
+    }
+    // The empty area below the nodes is the tree too: the click opens the selected share.
+    tree->SetSelected(tree->Items->Item(1));
+    QTest::mouseClick(viewport(tree), Qt::LeftButton, {}, below);
+    const auto boxes = takeRecordedBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, vcl::ansiFromUtf8("Error setting path: \"\\\\ALPHA\\资料\""));
 }
 
 } // namespace
