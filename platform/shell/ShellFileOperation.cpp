@@ -173,6 +173,19 @@ AnsiString copyErrorText(const AnsiString& item, DWORD error)
     return "Cannot copy " + item + ": " + text;
 }
 
+namespace {
+// A failure of the folder copied into, named by the text the caller gave for it.
+void failOnTarget(CopyResult& result, DWORD error, const AnsiString& target)
+{
+    std::string text = win32::systemMessageText(error);
+    if (text.empty())
+        text = "Error " + std::to_string(error) + ".";
+    result.error = error;
+    result.failedItem = target;
+    result.message = "Cannot copy into " + target + ": " + text;
+}
+} // namespace
+
 void CopyProgress::setCurrent(const AnsiString& name)
 {
     std::lock_guard lock(m_mutex);
@@ -322,13 +335,11 @@ CopyResult CopyJob::run(FileSystem& local, FileSystem* smbFs)
     Context c{local, smbFs, {}};
     FsPath target;
     if (DWORD e = parseWin32Path(m_params.target, target)) {
-        FsPath shown;
-        shown.parts.push_back(vcl::ansiToUtf8(m_params.target));
-        fail(c, e, shown);
+        failOnTarget(c.result, e, m_params.target);
         return c.result;
     }
     if (!c.fs(target)) {
-        fail(c, ERROR_BAD_NETPATH, target);
+        failOnTarget(c.result, ERROR_BAD_NETPATH, m_params.target);
         return c.result;
     }
     struct Item {
@@ -339,9 +350,9 @@ CopyResult CopyJob::run(FileSystem& local, FileSystem* smbFs)
     for (const AnsiString& text : m_params.sources) {
         Item item;
         if (DWORD e = parseWin32Path(text, item.path)) {
-            FsPath shown;
-            shown.parts.push_back(vcl::ansiToUtf8(text));
-            fail(c, e, shown);
+            c.result.error = e;
+            c.result.failedItem = text;
+            c.result.message = copyErrorText(text, e);
             return c.result;
         }
         FileSystem* fs = c.fs(item.path);
@@ -370,11 +381,11 @@ CopyResult CopyJob::run(FileSystem& local, FileSystem* smbFs)
         e = c.fs(target)->stat(target, targetSt);
     }
     if (e) {
-        fail(c, e == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : e, target);
+        failOnTarget(c.result, e == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : e, m_params.target);
         return c.result;
     }
     if (!targetSt.directory) {
-        fail(c, ERROR_DIRECTORY, target);
+        failOnTarget(c.result, ERROR_DIRECTORY, m_params.target);
         return c.result;
     }
 

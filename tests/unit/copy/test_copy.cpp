@@ -195,13 +195,17 @@ TEST_F(CopyTest, FailuresReturnNonZeroWithTheCauseAndShowABox)
         const char* name;
         AnsiString from, to;
         DWORD error;
+        AnsiString shown; // how the box begins: the failing item, or the target as given
     } cases[] = {
-        {"missing source", win("nothing.txt"), win("dst"), ERROR_FILE_NOT_FOUND},
+        {"missing source", win("nothing.txt"), win("dst"), ERROR_FILE_NOT_FOUND, "Cannot copy " + win("nothing.txt")},
         // A virtual folder's display name is a relative path that names nothing.
-        {"display name as target", win("file.txt"), "Internet", ERROR_PATH_NOT_FOUND},
-        {"file as target", win("dst"), win("file.txt"), ERROR_DIRECTORY},
+        {"display name as target", win("file.txt"), "Internet", ERROR_PATH_NOT_FOUND, "Cannot copy into Internet"},
+        {"file as target", win("dst"), win("file.txt"), ERROR_DIRECTORY, "Cannot copy into " + win("file.txt")},
+        // A computer is no folder to copy into (the lower view gone up from a share).
+        {"computer as target", win("file.txt"), "\\\\ALPHA", ERROR_BAD_NETPATH, "Cannot copy into \\\\ALPHA"},
+        {"computer as source", "\\\\ALPHA", win("dst"), ERROR_BAD_NETPATH, "Cannot copy \\\\ALPHA"},
         // A link that names itself is a local cause, never a network error.
-        {"link loop", win("looped\\loop"), win("dst"), ERROR_CANT_RESOLVE_FILENAME},
+        {"link loop", win("looped\\loop"), win("dst"), ERROR_CANT_RESOLVE_FILENAME, "Cannot copy " + win("looped/loop")},
     };
     const QString cwdInternet = QDir::current().filePath(QStringLiteral("Internet"));
     const bool hadInternet = QFileInfo::exists(cwdInternet);
@@ -211,7 +215,7 @@ TEST_F(CopyTest, FailuresReturnNonZeroWithTheCauseAndShowABox)
         EXPECT_EQ(GetLastError(), c.error);
         auto boxes = takeRecordedBoxes();
         ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_NE(boxes[0].text.find(win32::systemMessageText(c.error)), std::string::npos) << boxes[0].text;
+        EXPECT_EQ(boxes[0].text, c.shown + ": " + win32::systemMessageText(c.error));
         // No box when the caller asks for none; the result is the same.
         EXPECT_NE(shellCopy(c.from, c.to, kProgramFlags | FOF_NOERRORUI), 0);
         EXPECT_EQ(GetLastError(), c.error);
