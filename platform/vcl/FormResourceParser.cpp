@@ -31,6 +31,25 @@ public:
     }
 
 private:
+    // Objects, lists and collections inside one another. Real forms stay far
+    // below the limit; a text nested deeper is refused before the recursion can
+    // run out of stack.
+    static constexpr int kMaxNesting = 256;
+    class Nested {
+    public:
+        explicit Nested(FormResourceParser& parser) : m_parser(parser)
+        {
+            if (++m_parser.m_nesting > kMaxNesting)
+                m_parser.fail("nested too deeply (more than " + std::to_string(kMaxNesting) + " levels)");
+        }
+        ~Nested() { --m_parser.m_nesting; }
+        Nested(const Nested&) = delete;
+        Nested& operator=(const Nested&) = delete;
+
+    private:
+        FormResourceParser& m_parser;
+    };
+
     [[noreturn]] void fail(const std::string& what) const
     {
         throw EReadError("Error reading " + m_resource + " at line " + std::to_string(m_line) + ": " +
@@ -117,6 +136,7 @@ private:
     {
         FormObject object;
         object.line = m_line;
+        const Nested nested(*this);
         if (!keyword("object") && !keyword("inherited") && !keyword("inline"))
             fail("'object' expected");
         object.name = identifier();
@@ -202,6 +222,7 @@ private:
                 fail("odd number of hexadecimal digits in binary data");
             value.binary = QByteArray::fromHex(hex);
         } else if (c == '(') {
+            const Nested nested(*this);
             value.kind = FormValue::Kind::List;
             take();
             for (;;) {
@@ -215,6 +236,7 @@ private:
                 value.list.push_back(parseValue());
             }
         } else if (c == '<') {
+            const Nested nested(*this);
             value.kind = FormValue::Kind::Collection;
             take();
             for (;;) {
@@ -359,6 +381,7 @@ private:
     AnsiString m_resource;
     qsizetype m_pos = 0;
     int m_line = 1;
+    int m_nesting = 0;
 };
 
 } // namespace

@@ -97,4 +97,33 @@ INSTANTIATE_TEST_SUITE_P(
                       BadResource{"thing A: TA\nend\n", 1, "'object' expected"},
                       BadResource{"object A: TA\nend\nend\n", 3, "after the last"}));
 
+
+// Nesting far past any real form, one level a line, of each kind that nests: the
+// parser refuses it at the first level past its limit instead of running out of stack.
+TEST(FormResourceParser, RefusesNestingTooDeepNamingTheLine)
+{
+    constexpr int levels = 30000;
+    struct Kind {
+        const char* name;
+        std::string head, level;
+    } kinds[] = {
+        {"lists", "object A: TA\n  X = (\n", "(\n"},
+        {"collections", "object A: TA\n  X = <item\n", "  Y = <item\n"},
+        {"objects", "object A: TA\n", "object B: TB\n"},
+    };
+    for (const Kind& kind : kinds) {
+        std::string text = kind.head;
+        for (int i = 1; i < levels; ++i)
+            text += kind.level;
+        try {
+            parseFormResource(QByteArray::fromStdString(text), "form resource TForm1");
+            ADD_FAILURE() << kind.name << " parsed";
+        } catch (const EReadError& e) {
+            // The root is the first level, so the 257th begins on line 257.
+            EXPECT_NE(e.Message().find("form resource TForm1 at line 257: nested too deeply"), std::string::npos)
+                << kind.name << ": " << e.Message();
+        }
+    }
+}
+
 } // namespace
