@@ -1,6 +1,7 @@
 #include "platform/shell/ShellNamespace.h"
 
 #include "platform/shell/SmbFolders.h"
+#include "platform/win32/Names.h"
 
 #include <QDir>
 #include <QFile>
@@ -193,8 +194,7 @@ bool renameItem(const ShellItem& item, const QString& newName, ShellItem* rename
     if (!canRenameOrDelete(item))
         return false;
     // The name stays a name: it must not move the item to another folder.
-    if (newName.isEmpty() || newName == QStringLiteral(".") || newName == QStringLiteral("..") ||
-        newName.contains(QLatin1Char('/')) || newName.contains(QLatin1Char('\\')) || newName.contains(QChar(0)))
+    if (!win32::isSingleName(newName))
         return false;
     const QFileInfo info(item.path);
     if (!info.exists() && !info.isSymLink())

@@ -3,6 +3,7 @@
 #include "platform/smb/SmbBrowseContext.h"
 #include "platform/smb/SmbContext.h"
 #include "platform/smb/SmbFiles.h"
+#include "platform/win32/Names.h"
 
 #include <libsmbclient.h>
 
@@ -15,12 +16,7 @@ namespace {
 
 QString fromUtf8(const std::string& utf8) { return QString::fromUtf8(utf8.data(), qsizetype(utf8.size())); }
 
-smb::SmbBrowseContext& browse()
-{
-    // Made on first use: nothing touches the network before the Network folder is read.
-    static std::unique_ptr<smb::SmbBrowseContext> context = std::make_unique<smb::SmbBrowseContext>();
-    return *context;
-}
+smb::SmbBrowseContext& browse() { return smb::SmbBrowseContext::shared(); }
 
 QString knownWorkgroup(const ShellItem& item, const std::string& server)
 {
@@ -57,10 +53,8 @@ int listShares(const std::string& server, bool askUser, smb::SmbListing& listing
 
 bool visibleShare(const smb::SmbDirEntry& e)
 {
-    // IPC and communication shares are no folders; a trailing $ hides a share; a
-    // separator in a name would make the share's path address something else.
-    return (e.type == SMBC_FILE_SHARE || e.type == SMBC_PRINTER_SHARE) && !e.name.empty() && e.name.back() != '$' &&
-           e.name.find_first_of("\\/") == std::string::npos && e.name != "." && e.name != "..";
+    // IPC and communication shares are no folders.
+    return (e.type == SMBC_FILE_SHARE || e.type == SMBC_PRINTER_SHARE) && win32::isListedShare(e.name);
 }
 
 // The names below the server as the server spells them; `path` keeps what was
@@ -82,12 +76,6 @@ void respell(smb::UncPath& path)
                     name = e.name.toStdString();
         parent.names.push_back(name);
     }
-}
-
-bool validName(const QString& name)
-{
-    return !name.isEmpty() && name != QStringLiteral(".") && name != QStringLiteral("..") &&
-           !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
 }
 
 bool deleteTree(const QString& unc, bool folder, bool link)
@@ -231,7 +219,7 @@ bool canRenameOrDeleteSmb(const ShellItem& item)
 bool renameSmbItem(const ShellItem& item, const QString& newName, ShellItem* renamed)
 {
     // The name stays a name: it must not move the item to another folder.
-    if (!canRenameOrDeleteSmb(item) || !validName(newName))
+    if (!canRenameOrDeleteSmb(item) || !win32::isSingleName(newName))
         return false;
     std::optional<smb::UncPath> target = smb::parseUnc(item.path);
     target->names.back() = newName.toStdString();

@@ -1,5 +1,7 @@
 #include "platform/smb/SmbBrowseContext.h"
 
+#include "platform/win32/Names.h"
+
 #include <libsmbclient.h>
 
 #include <QString>
@@ -9,14 +11,19 @@
 namespace smb {
 
 namespace {
-std::map<QString, std::string>& workgroupsOfServers()
+std::map<std::string, std::string>& workgroupsOfServers()
 {
-    static std::map<QString, std::string> known;
+    static std::map<std::string, std::string> known;
     return known;
 }
 
-QString keyOf(const std::string& utf8) { return QString::fromUtf8(utf8.data(), qsizetype(utf8.size())).toUpper(); }
 } // namespace
+
+SmbBrowseContext& SmbBrowseContext::shared()
+{
+    static SmbBrowseContext context;
+    return context;
+}
 
 SmbListing SmbBrowseContext::workgroups() { return listOverNt1("smb://"); }
 
@@ -26,14 +33,14 @@ SmbListing SmbBrowseContext::computers(const std::string& workgroupUtf8)
     std::lock_guard lock(libraryMutex());
     for (const SmbDirEntry& e : listing.entries)
         if (e.type == SMBC_SERVER)
-            workgroupsOfServers()[keyOf(e.name)] = workgroupUtf8;
+            workgroupsOfServers()[win32::serverKey(e.name)] = workgroupUtf8;
     return listing;
 }
 
 std::string SmbBrowseContext::workgroupOf(const std::string& serverUtf8)
 {
     std::lock_guard lock(libraryMutex());
-    auto it = workgroupsOfServers().find(keyOf(serverUtf8));
+    auto it = workgroupsOfServers().find(win32::serverKey(serverUtf8));
     return it == workgroupsOfServers().end() ? std::string() : it->second;
 }
 

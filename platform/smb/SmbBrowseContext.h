@@ -12,6 +12,11 @@ namespace smb {
 
 class SmbBrowseContext final {
 public:
+    // The one browse context of the process, which the network provider and the
+    // shell's network folders share. Made on first use: nothing touches the
+    // network before a listing is asked for.
+    static SmbBrowseContext& shared();
+
     SmbListing workgroups();
     SmbListing computers(const std::string& workgroupUtf8);
 

@@ -1,4 +1,5 @@
 #include "platform/smb/SmbCredentials.h"
+#include "platform/win32/Names.h"
 
 #include <QString>
 #include <map>
@@ -16,11 +17,6 @@ std::map<std::string, Credentials>& remembered()
 {
     static std::map<std::string, Credentials> store;
     return store;
-}
-
-std::string keyOf(const std::string& server)
-{
-    return QString::fromUtf8(server.data(), qsizetype(server.size())).toUpper().toStdString();
 }
 
 void wipe(std::string& secret)
@@ -43,7 +39,7 @@ std::optional<Credentials> promptForCredentials(const std::string& server, const
 
 std::optional<Credentials> rememberedCredentials(const std::string& server)
 {
-    auto it = remembered().find(keyOf(server));
+    auto it = remembered().find(win32::serverKey(server));
     if (it == remembered().end())
         return std::nullopt;
     return it->second;
@@ -52,12 +48,12 @@ std::optional<Credentials> rememberedCredentials(const std::string& server)
 void rememberCredentials(const std::string& server, const Credentials& credentials)
 {
     forgetCredentials(server);
-    remembered()[keyOf(server)] = credentials;
+    remembered()[win32::serverKey(server)] = credentials;
 }
 
 void forgetCredentials(const std::string& server)
 {
-    auto it = remembered().find(keyOf(server));
+    auto it = remembered().find(win32::serverKey(server));
     if (it == remembered().end())
         return;
     wipe(it->second.password);

@@ -2,6 +2,7 @@
 
 #include "platform/smb/SmbContext.h"
 #include "platform/smb/SmbCredentials.h"
+#include "platform/win32/Names.h"
 
 #include <libsmbclient.h>
 
@@ -25,11 +26,6 @@ constexpr uint16_t kAttrDirectory = 0x10;
 constexpr uint16_t kAttrReparsePoint = 0x400;
 
 bool refused(int err) { return err == EACCES || err == EPERM; }
-
-std::string keyOf(const std::string& server)
-{
-    return QString::fromUtf8(server.data(), qsizetype(server.size())).toUpper().toStdString();
-}
 
 bool sameCredentials(const std::optional<Credentials>& a, const std::optional<Credentials>& b)
 {
@@ -66,7 +62,7 @@ std::shared_ptr<SmbContext> makeContext(const std::optional<Credentials>& creden
 
 void keep(const std::string& server, std::shared_ptr<SmbContext> context, const std::optional<Credentials>& credentials)
 {
-    ServerContext& entry = servers()[keyOf(server)];
+    ServerContext& entry = servers()[win32::serverKey(server)];
     wipe(entry.credentials);
     entry.context = std::move(context);
     entry.credentials = credentials;
@@ -76,7 +72,7 @@ void keep(const std::string& server, std::shared_ptr<SmbContext> context, const 
 std::shared_ptr<SmbContext> contextFor(const std::string& server)
 {
     std::optional<Credentials> known = rememberedCredentials(server);
-    auto it = servers().find(keyOf(server));
+    auto it = servers().find(win32::serverKey(server));
     if (it != servers().end() && sameCredentials(it->second.credentials, known))
         return it->second.context;
     auto context = makeContext(known);
@@ -209,8 +205,7 @@ int smbListDir(const QString& unc, std::vector<SmbDirItem>& items)
                 continue;
             const QString name = QString::fromUtf8(info->name);
             // A name that is no single name could make a path address another item.
-            if (name.isEmpty() || name == QStringLiteral(".") || name == QStringLiteral("..") ||
-                name.contains(QLatin1Char('\\')) || name.contains(QLatin1Char('/')))
+            if (!win32::isSingleName(std::string_view(info->name)))
                 continue;
             SmbDirItem item;
             item.name = name;
@@ -253,7 +248,7 @@ int smbRename(const QString& from, const QString& to)
     std::optional<UncPath> target = parseUnc(to);
     if (!source || !target || source->names.empty() || target->names.empty())
         return EINVAL;
-    if (keyOf(source->server) != keyOf(target->server) || keyOf(source->share) != keyOf(target->share))
+    if (win32::serverKey(source->server) != win32::serverKey(target->server) || win32::serverKey(source->share) != win32::serverKey(target->share))
         return EXDEV;
     // libsmbclient replaces a file that holds the new name; a rename never does.
     // The item itself may hold it when only the case of its name changes.

@@ -4,6 +4,7 @@
 #include "platform/smb/SmbContext.h"
 #include "platform/smb/SmbFiles.h"
 #include "platform/win32/LastError.h"
+#include "platform/win32/Names.h"
 
 #include <libsmbclient.h>
 
@@ -12,12 +13,6 @@
 namespace smb {
 
 namespace {
-// A name from the network that stands for exactly one item when put in a path.
-bool namesOneItem(const std::string& name)
-{
-    return !name.empty() && name != "." && name != ".." && name.find_first_of("\\/") == std::string::npos;
-}
-
 
 DWORD networkError(int err) { return win32::errnoToWin32(err, win32::Addressed::NetworkName); }
 
@@ -63,9 +58,7 @@ NetOpenResult SmbNetworkProvider::open(const NetQuery& query)
 
 NetOpenResult SmbNetworkProvider::workgroups()
 {
-    if (!m_browse)
-        m_browse = std::make_unique<SmbBrowseContext>();
-    SmbListing listing = m_browse->workgroups();
+    SmbListing listing = SmbBrowseContext::shared().workgroups();
     // No master browser answering (no LAN, a LAN without NetBIOS browsing, no
     // network up at all) is an empty network, not a failure: other providers may
     // still know it.
@@ -84,16 +77,14 @@ NetOpenResult SmbNetworkProvider::workgroups()
 
 NetOpenResult SmbNetworkProvider::computers(const NetQuery& query)
 {
-    if (!m_browse)
-        m_browse = std::make_unique<SmbBrowseContext>();
-    SmbListing listing = m_browse->computers(vcl::ansiToUtf8(query.name));
+    SmbListing listing = SmbBrowseContext::shared().computers(vcl::ansiToUtf8(query.name));
     if (listing.error == ENOENT)
         return {ERROR_NO_BROWSER_SERVERS_FOUND, nullptr};
     if (listing.error)
         return {networkError(listing.error), nullptr};
     std::vector<NetEntry> entries;
     for (const SmbDirEntry& e : listing.entries) {
-        if (e.type == SMBC_SERVER && namesOneItem(e.name))
+        if (e.type == SMBC_SERVER && win32::isSingleName(e.name))
             entries.push_back(entry(RESOURCETYPE_ANY, RESOURCEDISPLAYTYPE_SERVER,
                                     RESOURCEUSAGE_CONTAINER, "\\\\" + vcl::utf8ToAnsi(e.name),
                                     e.comment));
@@ -129,10 +120,8 @@ NetOpenResult SmbNetworkProvider::shares(const NetQuery& query)
             type = RESOURCETYPE_PRINT;
         else
             continue; // IPC and communication shares
-        if (e.name.empty() || e.name.back() == '$')
-            continue; // hidden administrative shares
-        if (!namesOneItem(e.name))
-            continue; // a name that would address something else in a path
+        if (!win32::isListedShare(e.name))
+            continue;
         if (query.type != RESOURCETYPE_ANY && query.type != type)
             continue;
         entries.push_back(entry(type, RESOURCEDISPLAYTYPE_SHARE, RESOURCEUSAGE_CONNECTABLE,

@@ -14,8 +14,6 @@
 
 namespace smb {
 
-class SmbBrowseContext;
-
 class SmbNetworkProvider final : public NetworkProvider {
 public:
     static constexpr const char* kName = "Microsoft Windows Network";
@@ -30,9 +28,6 @@ private:
     NetOpenResult workgroups();
     NetOpenResult computers(const NetQuery& query);
     NetOpenResult shares(const NetQuery& query);
-
-    // Made on first use: nothing touches the network before the first open.
-    std::unique_ptr<SmbBrowseContext> m_browse;
 };
 
 } // namespace smb

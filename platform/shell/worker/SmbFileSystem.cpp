@@ -3,6 +3,7 @@
 #include "platform/smb/SmbContext.h"
 #include "platform/smb/SmbFiles.h"
 #include "platform/win32/LastError.h"
+#include "platform/win32/Names.h"
 
 #include <libsmbclient.h>
 
@@ -28,12 +29,9 @@ DWORD win32Of(int err) { return err ? win32::errnoToWin32(err, win32::Addressed:
 // which would otherwise land in another folder or under another name.
 bool nameableOnShare(const FsPath& p)
 {
-    for (const std::string& part : p.parts) {
-        if (part.find_first_of("\\/") != std::string::npos)
+    for (const std::string& part : p.parts)
+        if (!win32::isShareName(part))
             return false;
-        if (QString::fromUtf8(part.data(), qsizetype(part.size())).toStdString() != part)
-            return false;
-    }
     return true;
 }
 

@@ -1,0 +1,33 @@
+#include "platform/win32/Names.h"
+
+namespace win32 {
+
+bool isSingleName(std::string_view name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find_first_of(std::string_view("\\/\0", 3)) ==
+                                                               std::string_view::npos;
+}
+
+bool isSingleName(const QString& name)
+{
+    const QByteArray utf8 = name.toUtf8();
+    return isSingleName(std::string_view(utf8.constData(), std::size_t(utf8.size())));
+}
+
+bool isShareName(std::string_view name)
+{
+    if (!isSingleName(name))
+        return false;
+    const QString text = QString::fromUtf8(name.data(), qsizetype(name.size()));
+    const QByteArray back = text.toUtf8();
+    return std::string_view(back.constData(), std::size_t(back.size())) == name;
+}
+
+std::string serverKey(std::string_view utf8)
+{
+    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size())).toUpper().toStdString();
+}
+
+bool isListedShare(std::string_view name) { return isSingleName(name) && name.back() != '$'; }
+
+} // namespace win32
