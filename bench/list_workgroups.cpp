@@ -13,6 +13,8 @@
 #include "platform/smb/SmbNetworkProvider.h"
 #include "platform/win32/WNet.h"
 
+#include <QCoreApplication>
+
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -86,6 +88,7 @@ double median(std::vector<double> v)
 
 int main(int argc, char** argv)
 {
+    QCoreApplication app(argc, argv); // WS-Discovery runs an event loop
     int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
     const char* lanMaster = std::getenv("LANXFER_LAN_ALPHA_ADDR");
     std::string master = lanMaster ? lanMaster : (argc > 2 ? argv[2] : "");

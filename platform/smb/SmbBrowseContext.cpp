@@ -44,6 +44,12 @@ std::string SmbBrowseContext::workgroupOf(const std::string& serverUtf8)
     return it == workgroupsOfServers().end() ? std::string() : it->second;
 }
 
+void SmbBrowseContext::noteWorkgroup(const std::string& serverUtf8, const std::string& workgroupUtf8)
+{
+    std::lock_guard lock(libraryMutex());
+    workgroupsOfServers()[win32::serverKey(serverUtf8)] = workgroupUtf8;
+}
+
 SmbListing SmbBrowseContext::listOverNt1(const std::string& url)
 {
     std::lock_guard lock(libraryMutex());

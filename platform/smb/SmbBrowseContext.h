@@ -23,6 +23,8 @@ public:
     // The workgroup whose computer listing last named the server (names compared
     // without regard to case), empty when none has.
     static std::string workgroupOf(const std::string& serverUtf8);
+    // Records the workgroup of a server found some other way.
+    static void noteWorkgroup(const std::string& serverUtf8, const std::string& workgroupUtf8);
 
 private:
     SmbListing listOverNt1(const std::string& url);

@@ -8,6 +8,7 @@
 
 #include <libsmbclient.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace smb {
@@ -41,6 +42,10 @@ NetOpenResult listed(std::vector<NetEntry> entries)
 } // namespace
 
 SmbNetworkProvider::SmbNetworkProvider() = default;
+SmbNetworkProvider::SmbNetworkProvider(std::vector<WsDiscovery::Target> discoveryTargets)
+    : m_discoveryTargets(std::move(discoveryTargets))
+{
+}
 SmbNetworkProvider::~SmbNetworkProvider() = default;
 
 NetOpenResult SmbNetworkProvider::open(const NetQuery& query)
@@ -58,36 +63,69 @@ NetOpenResult SmbNetworkProvider::open(const NetQuery& query)
 
 NetOpenResult SmbNetworkProvider::workgroups()
 {
+    // The probe's answers come in while the browse list is read.
+    WsDiscovery discovery(m_discoveryTargets ? *m_discoveryTargets : WsDiscovery::multicastTargets());
+    discovery.start();
     SmbListing listing = SmbBrowseContext::shared().workgroups();
+    m_discovered.clear();
+    for (DiscoveredComputer& c : discovery.finish())
+        if (win32::isSingleName(c.name) && win32::isSingleName(c.group))
+            m_discovered.push_back(std::move(c));
+    m_netbiosGroups.clear();
+
     // No master browser answering (no LAN, a LAN without NetBIOS browsing, no
-    // network up at all) is an empty network, not a failure: other providers may
-    // still know it.
-    if (listing.error == ENOENT || listing.error == ENETDOWN)
-        return listed({});
-    if (listing.error)
+    // network up at all) is an empty network, not a failure: other providers and
+    // WS-Discovery may still know it.
+    const bool noBrowsing = listing.error == ENOENT || listing.error == ENETDOWN;
+    if (listing.error && !noBrowsing && m_discovered.empty())
         return {networkError(listing.error), nullptr};
     std::vector<NetEntry> entries;
-    for (const SmbDirEntry& e : listing.entries) {
-        if (e.type == SMBC_WORKGROUP)
-            entries.push_back(entry(RESOURCETYPE_ANY, RESOURCEDISPLAYTYPE_DOMAIN,
-                                    RESOURCEUSAGE_CONTAINER, vcl::utf8ToAnsi(e.name), e.comment));
+    if (!listing.error) {
+        for (const SmbDirEntry& e : listing.entries) {
+            if (e.type == SMBC_WORKGROUP) {
+                entries.push_back(entry(RESOURCETYPE_ANY, RESOURCEDISPLAYTYPE_DOMAIN,
+                                        RESOURCEUSAGE_CONTAINER, vcl::utf8ToAnsi(e.name), e.comment));
+                m_netbiosGroups.push_back(e.name);
+            }
+        }
     }
+    for (const std::string& group : groupsOnlyDiscovered(m_netbiosGroups, m_discovered))
+        entries.push_back(entry(RESOURCETYPE_ANY, RESOURCEDISPLAYTYPE_DOMAIN, RESOURCEUSAGE_CONTAINER,
+                                vcl::utf8ToAnsi(group), std::string()));
     return listed(std::move(entries));
 }
 
 NetOpenResult SmbNetworkProvider::computers(const NetQuery& query)
 {
-    SmbListing listing = SmbBrowseContext::shared().computers(vcl::ansiToUtf8(query.name));
-    if (listing.error == ENOENT)
-        return {ERROR_NO_BROWSER_SERVERS_FOUND, nullptr};
-    if (listing.error)
+    const std::string group = vcl::ansiToUtf8(query.name);
+    const std::vector<std::string> discovered = computersOnlyDiscovered({}, m_discovered, group);
+    // A workgroup that only WS-Discovery knows has no master browser to ask.
+    const bool netbiosKnowsIt =
+        std::any_of(m_netbiosGroups.begin(), m_netbiosGroups.end(),
+                    [&](const std::string& g) { return win32::serverKey(g) == win32::serverKey(group); });
+    const bool onlyDiscovered = !discovered.empty() && !netbiosKnowsIt;
+    SmbListing listing;
+    if (!onlyDiscovered)
+        listing = SmbBrowseContext::shared().computers(group);
+    if (listing.error && discovered.empty()) {
+        if (listing.error == ENOENT)
+            return {ERROR_NO_BROWSER_SERVERS_FOUND, nullptr};
         return {networkError(listing.error), nullptr};
+    }
     std::vector<NetEntry> entries;
+    std::vector<std::string> names;
     for (const SmbDirEntry& e : listing.entries) {
-        if (e.type == SMBC_SERVER && win32::isSingleName(e.name))
+        if (e.type == SMBC_SERVER && win32::isSingleName(e.name)) {
             entries.push_back(entry(RESOURCETYPE_ANY, RESOURCEDISPLAYTYPE_SERVER,
                                     RESOURCEUSAGE_CONTAINER, "\\\\" + vcl::utf8ToAnsi(e.name),
                                     e.comment));
+            names.push_back(e.name);
+        }
+    }
+    for (const std::string& name : computersOnlyDiscovered(names, m_discovered, group)) {
+        entries.push_back(entry(RESOURCETYPE_ANY, RESOURCEDISPLAYTYPE_SERVER, RESOURCEUSAGE_CONTAINER,
+                                "\\\\" + vcl::utf8ToAnsi(name), std::string()));
+        SmbBrowseContext::noteWorkgroup(name, group);
     }
     return listed(std::move(entries));
 }
