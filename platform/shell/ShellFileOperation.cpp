@@ -167,6 +167,8 @@ std::string collisionName(const std::string& name, int n)
 
 AnsiString copyErrorText(const AnsiString& item, DWORD error)
 {
+    if (error == ERROR_FILE_INVALID)
+        return "Cannot copy " + item + ": it changed while it was being copied.";
     std::string text = win32::systemMessageText(error);
     if (text.empty())
         text = "Error " + std::to_string(error) + ".";
@@ -200,9 +202,7 @@ AnsiString CopyProgress::current() const
 
 // ---- copying one file ------------------------------------------------------
 
-namespace {
-
-std::string temporaryName()
+std::string makeTemporaryName()
 {
     static std::atomic<unsigned> counter{0};
     std::random_device device;
@@ -211,8 +211,66 @@ std::string temporaryName()
     return text;
 }
 
+DWORD commitTemporary(FileSystem& fs, const FsPath& temporary, const FsPath& target)
+{
+    return fs.renameNoReplace(temporary, target);
+}
+
+DWORD commitIntoFolder(FileSystem& fs, const FsPath& temporary, const FsPath& folder, const std::string& name,
+                       Collision rule, const std::function<bool(const AnsiString&)>& confirm,
+                       FsPath& destination, bool& skipped)
+{
+    skipped = false;
+    destination = folder.child(name);
+    DWORD e = 0;
+    switch (rule) {
+    case Collision::Rename:
+        for (int n = 0; n < 10000; ++n) {
+            destination = folder.child(n == 0 ? name : collisionName(name, n));
+            e = commitTemporary(fs, temporary, destination);
+            if (e != ERROR_ALREADY_EXISTS)
+                break;
+        }
+        break;
+    case Collision::Ask:
+    case Collision::Replace: {
+        e = commitTemporary(fs, temporary, destination);
+        if (e != ERROR_ALREADY_EXISTS)
+            break;
+        FsStat existing;
+        if (fs.stat(destination, existing) == 0 && existing.directory)
+            break; // a file never replaces a folder
+        if (rule == Collision::Ask && !(confirm && confirm(destination.display()))) {
+            fs.removeFile(temporary);
+            skipped = true;
+            return 0;
+        }
+        e = fs.renameReplace(temporary, destination);
+        break;
+    }
+    }
+    if (e)
+        fs.removeFile(temporary);
+    return e;
+}
+
+DWORD checkSourceUnchanged(FileSystem& fs, const FsPath& source, const FsStat& before, std::uint64_t bytesRead)
+{
+    if (bytesRead != before.size)
+        return ERROR_FILE_INVALID;
+    FsStat after;
+    if (DWORD e = fs.stat(source, after))
+        return e;
+    if (after.size != before.size || after.mtimeSec != before.mtimeSec || after.mtimeNsec != before.mtimeNsec)
+        return ERROR_FILE_INVALID;
+    return 0;
+}
+
+namespace {
+
 // Data of one file into a new temporary file in the target folder; the
-// temporary's location on success, nothing left behind on failure.
+// temporary's location on success, nothing left behind on failure (as far as
+// the target can still be reached).
 DWORD copyToTemporary(FileSystem& sourceFs, const FsPath& source, const FsStat& st, FileSystem& targetFs,
                       const FsPath& folder, FsPath& temporary, std::size_t blockSize,
                       const std::function<bool(std::uint64_t)>& onBlock)
@@ -223,7 +281,7 @@ DWORD copyToTemporary(FileSystem& sourceFs, const FsPath& source, const FsStat& 
     std::unique_ptr<FsWriter> writer;
     DWORD e = 0;
     for (int attempt = 0; attempt < 10; ++attempt) {
-        temporary = folder.child(temporaryName());
+        temporary = folder.child(makeTemporaryName());
         e = targetFs.createNew(temporary, writer);
         if (e != ERROR_FILE_EXISTS)
             break;
@@ -231,6 +289,7 @@ DWORD copyToTemporary(FileSystem& sourceFs, const FsPath& source, const FsStat& 
     if (e)
         return e;
     std::vector<char> buffer(blockSize);
+    std::uint64_t total = 0;
     for (;;) {
         DWORD readError = 0;
         long long n = reader->read(buffer.data(), buffer.size(), readError);
@@ -240,6 +299,7 @@ DWORD copyToTemporary(FileSystem& sourceFs, const FsPath& source, const FsStat& 
         }
         if (n == 0)
             break;
+        total += std::uint64_t(n);
         if ((e = writer->write(buffer.data(), std::size_t(n))))
             break;
         if (onBlock && !onBlock(std::uint64_t(n))) {
@@ -247,6 +307,8 @@ DWORD copyToTemporary(FileSystem& sourceFs, const FsPath& source, const FsStat& 
             break;
         }
     }
+    if (!e)
+        e = checkSourceUnchanged(sourceFs, source, st, total);
     if (!e)
         writer->setTimes(st.mtimeSec, st.mtimeNsec);
     DWORD closeError = writer->close();
@@ -276,7 +338,7 @@ DWORD copyOneFile(FileSystem& sourceFs, const FsPath& source, FileSystem& target
     FsPath temporary;
     if ((e = copyToTemporary(sourceFs, source, st, targetFs, target.parent(), temporary, blockSize, {})))
         return e;
-    e = failIfExists ? targetFs.renameNoReplace(temporary, target) : targetFs.renameReplace(temporary, target);
+    e = failIfExists ? commitTemporary(targetFs, temporary, target) : targetFs.renameReplace(temporary, target);
     if (e) {
         targetFs.removeFile(temporary);
         return e == ERROR_ALREADY_EXISTS ? ERROR_FILE_EXISTS : e;
@@ -453,42 +515,13 @@ DWORD CopyJob::copyFileInto(Context& c, const FsPath& source, const FsStat& st, 
     if (e)
         return fail(c, e, source);
 
-    const std::string name = source.name();
-    FsPath destination = folder.child(name);
-    switch (m_params.collision) {
-    case Collision::Rename:
-        for (int n = 0; n < 10000; ++n) {
-            destination = folder.child(n == 0 ? name : collisionName(name, n));
-            e = targetFs.renameNoReplace(temporary, destination);
-            if (e != ERROR_ALREADY_EXISTS)
-                break;
-        }
-        break;
-    case Collision::Ask:
-    case Collision::Replace: {
-        e = targetFs.renameNoReplace(temporary, destination);
-        if (e != ERROR_ALREADY_EXISTS)
-            break;
-        FsStat existing;
-        if (targetFs.stat(destination, existing) == 0 && existing.directory) {
-            e = ERROR_ALREADY_EXISTS;
-            break;
-        }
-        if (m_params.collision == Collision::Ask &&
-            !(confirmReplace && confirmReplace(destination.display()))) {
-            targetFs.removeFile(temporary);
-            c.result.aborted = true; // skipped, as the user asked
-            m_progress.filesDone += 1;
-            return 0;
-        }
-        e = targetFs.renameReplace(temporary, destination);
-        break;
-    }
-    }
-    if (e) {
-        targetFs.removeFile(temporary);
+    FsPath destination;
+    bool skipped = false;
+    if ((e = commitIntoFolder(targetFs, temporary, folder, source.name(), m_params.collision, confirmReplace,
+                              destination, skipped)))
         return fail(c, e, source);
-    }
+    if (skipped)
+        c.result.aborted = true; // the user kept the file that was there
     m_progress.filesDone += 1;
     return 0;
 }

@@ -184,6 +184,36 @@ private:
     std::atomic<bool> m_cancel{false};
 };
 
+// ---- committing a finished file ----------------------------------------------
+//
+// Data is written under a temporary name in the target folder (makeTemporaryName)
+// and shows under its real name only when it is whole, by one rename that never
+// replaces what holds that name. Whoever writes the temporary (one writer, or
+// several writing ranges of it) ends with these.
+
+// A fresh hidden name for a temporary file in a folder.
+std::string makeTemporaryName();
+
+// Moves the finished `temporary` to `target`, never replacing anything there.
+// 0; ERROR_ALREADY_EXISTS when the name is taken (the temporary stays, so the
+// caller may try another name); any other code is the real cause of a failed
+// rename (a lost connection, a refusal), and the temporary may still be there.
+DWORD commitTemporary(FileSystem& fs, const FsPath& temporary, const FsPath& target);
+
+// Commits a finished temporary into `folder` under `name` by the collision rule:
+// Rename tries "Copy of name", "Copy (2) of name", …; Ask and Replace replace a
+// file of that name (Ask only after `confirm` said yes; no answer means no).
+// `destination` is where the data went. On every outcome but success the
+// temporary has been removed; `skipped` tells that the user kept the old file.
+DWORD commitIntoFolder(FileSystem& fs, const FsPath& temporary, const FsPath& folder, const std::string& name,
+                       Collision rule, const std::function<bool(const AnsiString&)>& confirm,
+                       FsPath& destination, bool& skipped);
+
+// Whether a source still is what it was when its copy began (size and time). A
+// copy whose source changed under it holds data of neither version.
+DWORD checkSourceUnchanged(FileSystem& fs, const FsPath& source, const FsStat& before,
+                           std::uint64_t bytesRead);
+
 // Copies one file to `target` (its full new name) through temp-and-rename; with
 // failIfExists it never replaces anything. Used by CopyFileA and by the worker.
 DWORD copyOneFile(FileSystem& sourceFs, const FsPath& source, FileSystem& targetFs,

@@ -50,6 +50,7 @@ const char* messageFor(DWORD code)
     case ERROR_INVALID_ADDRESS: return "Attempt to access invalid address.";
     case ERROR_BAD_PROVIDER: return "The specified network provider name is invalid.";
     case ERROR_NOT_CONTAINER: return "Cannot enumerate a noncontainer.";
+    case ERROR_FILE_INVALID: return "The volume for a file has been externally altered so that the opened file is no longer valid.";
     case ERROR_NO_NETWORK: return "The network is not present or not started.";
     case ERROR_CANCELLED: return "The operation was canceled by the user.";
     case ERROR_CONNECTION_REFUSED: return "The remote computer refused the network connection.";

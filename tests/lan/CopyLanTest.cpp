@@ -16,11 +16,19 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <random>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -70,6 +78,173 @@ int shellCopy(const AnsiString& from, const AnsiString& to)
     op.fFlags = FOF_NOCONFIRMATION | FOF_RENAMEONCOLLISION;
     return SHFileOperationA(&op);
 }
+
+// Fault injection on the LAN (tests/lan/lanctl): "link alpha down", "serving alpha STOP", ….
+void lanctl(const std::string& args)
+{
+    const std::string command = env("LANXFER_LAN_CTL") + " " + args;
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+// The smbd processes of ALPHA that serve clients (not the daemon, which keeps
+// taking new connections), found from this process: at once, where lanctl would
+// take a while to start.
+std::vector<pid_t> servingPidsOfAlpha(bool withDaemon = false)
+{
+    std::vector<pid_t> pids;
+    const std::string docs = env("LANXFER_LAN_ALPHA_DOCS"); // <lan>/alpha/share/docs
+    std::ifstream pidFile(std::filesystem::path(docs).parent_path().parent_path() / "state/run/smbd.pid");
+    pid_t main = 0;
+    pidFile >> main;
+    if (main > 0 && withDaemon)
+        pids.push_back(main);
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (main <= 0 || name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string pid, comm, state;
+        pid_t parent = 0;
+        stat >> pid >> comm >> state >> parent;
+        if (parent == main && (withDaemon || comm == "(smbd)"))
+            pids.push_back(pid_t(std::stol(pid)));
+    }
+    return pids;
+}
+
+void signalServing(int sig)
+{
+    for (pid_t p : servingPidsOfAlpha())
+        ::kill(p, sig);
+}
+
+// ALPHA's file server ends at once: connections are reset, new ones refused.
+void killFileServer()
+{
+    for (pid_t p : servingPidsOfAlpha(true))
+        ::kill(p, SIGKILL);
+}
+
+// strace on ALPHA's serving smbd processes, holding their renames (and what
+// else `injection` names) at a chosen point, so that a fault lands at that
+// moment and no other. Ended with the object.
+class HeldCalls final {
+public:
+    HeldCalls(const std::vector<std::string>& injections, const std::string& log)
+    {
+        std::vector<pid_t> pids = servingPidsOfAlpha();
+        for (pid_t p : pids)
+            ::kill(p, SIGSTOP);
+        std::vector<std::string> args = {"strace", "-f", "-qq", "-o", log, "-e", "trace=renameat,renameat2,unlinkat"};
+        for (const std::string& i : injections) {
+            args.push_back("-e");
+            args.push_back("inject=" + i);
+        }
+        for (pid_t p : pids) {
+            args.push_back("-p");
+            args.push_back(std::to_string(p));
+        }
+        m_tracer = ::fork();
+        if (m_tracer == 0) {
+            std::vector<char*> argv;
+            for (std::string& a : args)
+                argv.push_back(a.data());
+            argv.push_back(nullptr);
+            ::execvp("strace", argv.data());
+            ::_exit(127);
+        }
+        for (pid_t p : pids) {
+            for (int i = 0; i < 2000 && !traced(p); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ::kill(p, SIGCONT);
+        }
+    }
+    ~HeldCalls() { release(); }
+    // Lets the held processes go: a signal sent to them meanwhile (SIGKILL
+    // included) takes effect only now.
+    void release()
+    {
+        if (m_tracer > 0) {
+            ::kill(m_tracer, SIGKILL);
+            ::waitpid(m_tracer, nullptr, 0);
+            m_tracer = -1;
+        }
+    }
+
+private:
+    static bool traced(pid_t p)
+    {
+        std::ifstream status("/proc/" + std::to_string(p) + "/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind("TracerPid:", 0) == 0)
+                return std::stol(line.substr(10)) != 0;
+        return false;
+    }
+    pid_t m_tracer = -1;
+};
+
+// Whether one of ALPHA's serving processes stands in a rename (renameat,
+// renameat2 on x86-64), as it does while strace holds it there.
+bool serverInRename()
+{
+    for (pid_t p : servingPidsOfAlpha()) {
+        std::ifstream f("/proc/" + std::to_string(p) + "/syscall");
+        long number = -1;
+        if (f >> number && (number == 264 || number == 316))
+            return true;
+    }
+    return false;
+}
+
+bool isTemporary(const std::filesystem::path& p)
+{
+    const std::string name = p.filename().string();
+    return name.rfind(".~lanxfer-", 0) == 0 && name.size() > 5 && name.substr(name.size() - 5) == ".part";
+}
+
+// The size of the largest temporary file in a folder, -1 when there is none.
+long long temporarySize(const QString& folder)
+{
+    long long size = -1;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.toStdString(), ec))
+        if (isTemporary(entry.path()))
+            size = std::max<long long>(size, (long long)entry.file_size(ec));
+    return size;
+}
+
+// Runs `action` on a thread of its own the moment `reached` holds, while the
+// caller copies; join() tells whether it ran.
+class FaultAt final {
+public:
+    FaultAt(std::function<bool()> reached, std::function<void()> action)
+        : m_thread([this, reached = std::move(reached), action = std::move(action)] {
+              while (!m_stop) {
+                  if (reached()) {
+                      action();
+                      m_done = true;
+                      return;
+                  }
+                  std::this_thread::sleep_for(std::chrono::microseconds(500));
+              }
+          })
+    {
+    }
+    ~FaultAt() { join(); }
+    bool join()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_done;
+    }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_done{false};
+    std::thread m_thread;
+};
 
 class LanCopy : public ::testing::Test {
 protected:
@@ -222,6 +397,111 @@ TEST_F(LanCopy, LocalNamesAShareCannotTakeAreRefusedNotMisplaced)
     takeRecordedBoxes();
     // The backslash must not make a file in the folder "foo" of the copy.
     EXPECT_FALSE(QFileInfo::exists(m_server + QStringLiteral("/odd/foo/bar.txt")));
+}
+
+} // namespace
+
+namespace {
+
+// The file server goes away at the worst moments of an upload: while its rename
+// is under way, and when the real name has just appeared. The server's calls are held there (strace), so the fault lands at
+// that moment. Whatever the copy reports, the real name holds the whole file or
+// nothing, and a failure gives its cause, never "The file exists".
+TEST_F(LanCopy, AServerLostAtTheWorstMomentLeavesTheRealNameWholeOrAbsent)
+{
+    if (std::system("command -v strace >/dev/null") != 0)
+        GTEST_SKIP() << "needs strace";
+    const QByteArray data = randomBytes(16u << 20, 7);
+    writeAll(local(QStringLiteral("big.bin")), data);
+    const std::string log = m_local.path().toStdString() + "/strace.log";
+    struct Moment {
+        const char* name;
+        std::vector<std::string> injections;
+        bool plainCopy;
+    } moments[] = {
+        {"rename under way (plain copy)", {"renameat,renameat2:delay_enter=10s"}, true},
+        {"rename under way", {"renameat,renameat2:delay_enter=10s"}, false},
+        // Held before a delete too: a name taken first and then cleared again
+        // would otherwise show too briefly to be caught.
+        {"the real name appears", {"renameat,renameat2:delay_exit=10s", "unlinkat:delay_enter=10s"}, false},
+    };
+    int n = 0;
+    for (const Moment& m : moments) {
+        SCOPED_TRACE(m.name);
+        const QString folder = m_server + QStringLiteral("/%1").arg(++n);
+        const QString finalName = folder + QStringLiteral("/big.bin");
+        QDir().mkpath(folder);
+        std::remove(log.c_str());
+        std::unique_ptr<HeldCalls> held;
+        FaultAt hold([&] { return temporarySize(folder) >= 0; },
+                     [&] { held = std::make_unique<HeldCalls>(m.injections, log); });
+        FaultAt cut([&] { return held && (serverInRename() || QFileInfo::exists(finalName)); },
+                    [&] {
+                        killFileServer();
+                        held->release();
+                    });
+        const AnsiString target = ansi(m_unc + QStringLiteral("\\%1").arg(n));
+        const AnsiString source = win(local(QStringLiteral("big.bin")));
+        const int rc = m.plainCopy ? (CopyFileA(source.c_str(), (target + "\\big.bin").c_str(), TRUE) ? 0 : 1)
+                                   : shellCopy(source, target);
+        const DWORD error = GetLastError();
+        hold.join();
+        const bool wasCut = cut.join();
+        held.reset();
+        lanctl("smbd alpha start");
+        ASSERT_TRUE(wasCut) << "the copy ended before the moment came";
+        if (QFileInfo::exists(finalName))
+            EXPECT_TRUE(readAll(finalName) == data) << "a short file under the real name";
+        auto boxes = takeRecordedBoxes();
+        if (rc != 0) {
+            EXPECT_NE(error, DWORD(ERROR_FILE_EXISTS));
+            EXPECT_NE(error, DWORD(ERROR_ALREADY_EXISTS));
+            if (!m.plainCopy) {
+                ASSERT_EQ(boxes.size(), 1u);
+                EXPECT_NE(boxes[0].text.find("big.bin"), std::string::npos) << boxes[0].text;
+            }
+        }
+    }
+}
+
+// A file that shrinks while it is read: the copy fails for that file, with a box
+// naming it, and nothing stays under its name. Both ways: read here and sent, and
+// read from the share.
+TEST_F(LanCopy, ASourceThatShrinksWhileItIsCopiedFailsWithABoxNamingIt)
+{
+    const QByteArray data = randomBytes(48u << 20, 9);
+    writeAll(local(QStringLiteral("up/shrinking.bin")), data);
+    writeAll(m_server + QStringLiteral("/down/shrinking.bin"), data);
+    QDir().mkpath(m_server + QStringLiteral("/up"));
+    QDir().mkpath(local(QStringLiteral("down")));
+    struct Way {
+        const char* name;
+        AnsiString source;
+        QString sourceFile;
+        AnsiString target;
+        QString targetFolder;
+    } ways[] = {
+        {"upload", win(local(QStringLiteral("up/shrinking.bin"))), local(QStringLiteral("up/shrinking.bin")),
+         ansi(m_unc + QStringLiteral("\\up")), m_server + QStringLiteral("/up")},
+        {"download", ansi(m_unc + QStringLiteral("\\down\\shrinking.bin")), m_server + QStringLiteral("/down/shrinking.bin"),
+         win(local(QStringLiteral("down"))), local(QStringLiteral("down"))},
+    };
+    for (const Way& w : ways) {
+        SCOPED_TRACE(w.name);
+        // The server waits while the file is cut, so the copy cannot be past it.
+        FaultAt fault([&] { return temporarySize(w.targetFolder) >= (8 << 20); }, [&] {
+            signalServing(SIGSTOP);
+            ::truncate(w.sourceFile.toLocal8Bit().constData(), 1 << 20);
+            signalServing(SIGCONT);
+        });
+        EXPECT_NE(shellCopy(w.source, w.target), 0);
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_INVALID));
+        EXPECT_TRUE(fault.join());
+        auto boxes = takeRecordedBoxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].text.find("shrinking.bin"), std::string::npos) << boxes[0].text;
+        EXPECT_TRUE(QDir(w.targetFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+    }
 }
 
 } // namespace

@@ -152,43 +152,60 @@ public:
     }
     DWORD renameNoReplace(const FsPath& from, const FsPath& to) override
     {
-        // libsmbclient's rename replaces what holds the new name. So the name is
-        // taken first with an exclusive create, which fails when anything has
-        // it, and the finished file then moves over that empty placeholder.
+        // The server is asked not to replace, but on a clash libsmbclient deletes
+        // what holds the new name and renames again. So the name is looked at
+        // right before the rename: what can still slip in is a file made and
+        // closed by someone else in the one round trip between the two. An open
+        // file cannot be deleted that way, and the rename then reports the clash.
         if (!nameableOnShare(to))
             return ERROR_INVALID_NAME;
-        {
-            smb::SmbWriter placeholder(uncOf(to), smb::SmbWriter::Mode::CreateNew);
-            if (!placeholder.isOpen()) {
-                int err = placeholder.error();
-                if (err == EEXIST)
-                    return ERROR_ALREADY_EXISTS;
-                // A folder of that name answers "is a directory" or "access denied".
-                FsStat st;
-                if (stat(to, st) == 0)
-                    return ERROR_ALREADY_EXISTS;
-                return win32Of(err ? err : EIO);
-            }
-            if (int err = placeholder.close())
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            FsStat st;
+            DWORD e = stat(to, st);
+            if (e == 0)
+                return ERROR_ALREADY_EXISTS;
+            if (e != ERROR_FILE_NOT_FOUND)
+                return e;
+            const int err = rename(from, to);
+            if (!err)
+                return 0;
+            // Whether it happened, and why not: a reply lost with the connection
+            // may hide a rename that went through, and a clash or a lost
+            // connection both end libsmbclient's retry with "exists".
+            FsStat target, source;
+            const DWORD targetState = stat(to, target);
+            const DWORD sourceState = stat(from, source);
+            if (targetState == 0 && sourceState == ERROR_FILE_NOT_FOUND)
+                return 0; // nobody else knows the temporary's name
+            if (targetState && targetState != ERROR_FILE_NOT_FOUND)
+                return targetState;
+            if (sourceState && sourceState != ERROR_FILE_NOT_FOUND)
+                return sourceState;
+            if (targetState == 0)
+                return ERROR_ALREADY_EXISTS;
+            if (err != EEXIST)
                 return win32Of(err);
         }
-        DWORD e = renameReplace(from, to);
-        if (e) {
-            FsStat st;
-            if (stat(to, st) == 0 && !st.directory && st.size == 0)
-                smb::smbUnlink(uncOf(to)); // our placeholder, still empty
-        }
-        return e;
+        return ERROR_ALREADY_EXISTS;
     }
     DWORD renameReplace(const FsPath& from, const FsPath& to) override
     {
         if (!nameableOnShare(to))
             return ERROR_INVALID_NAME;
-        const std::string a = from.url(), b = to.url();
-        return win32Of(onServer(from, [&](SMBCCTX* c) {
-            return smbc_getFunctionRename(c)(c, a.c_str(), c, b.c_str()) < 0 ? (errno ? errno : EIO) : 0;
-        }));
+        return win32Of(rename(from, to));
     }
+
+private:
+    // libsmbclient's rename: an errno.
+    static int rename(const FsPath& from, const FsPath& to)
+    {
+        const std::string a = from.url(), b = to.url();
+        return onServer(from, [&](SMBCCTX* c) {
+            return smbc_getFunctionRename(c)(c, a.c_str(), c, b.c_str()) < 0 ? (errno ? errno : EIO) : 0;
+        });
+    }
+
+public:
     DWORD removeFile(const FsPath& path) override { return win32Of(smb::smbUnlink(uncOf(path))); }
     DWORD setFolderTimes(const FsPath& path, std::int64_t sec, long nsec) override
     {

@@ -274,20 +274,26 @@ TEST_F(CopyTest, CancelledCopyLeavesNoPartialFile)
 }
 
 // The local file system with a disk that needs `readDelayMs` for every read and
-// holds at most `room` bytes of new data.
+// holds at most `room` bytes of new data; `afterFirstRead` runs once a file's
+// first block has been read.
 class TroubledFileSystem final : public shell::FileSystem {
 public:
     int readDelayMs = 0;
     std::uint64_t room = UINT64_MAX;
+    std::function<void(const shell::FsPath&)> afterFirstRead;
     std::unique_ptr<shell::FileSystem> real = shell::makeLocalFileSystem();
 
     struct SlowReader final : shell::FsReader {
         std::unique_ptr<shell::FsReader> inner;
         int delayMs = 0;
+        std::function<void()> afterFirst;
         long long read(char* b, std::size_t n, DWORD& e) override
         {
             std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
-            return inner->read(b, n, e);
+            long long got = inner->read(b, n, e);
+            if (afterFirst)
+                std::exchange(afterFirst, {})();
+            return got;
         }
     };
     struct FullWriter final : shell::FsWriter {
@@ -310,6 +316,8 @@ public:
     {
         auto r = std::make_unique<SlowReader>();
         r->delayMs = readDelayMs;
+        if (afterFirstRead)
+            r->afterFirst = [this, p] { afterFirstRead(p); };
         if (DWORD e = real->openRead(p, r->inner))
             return e;
         out = std::move(r);
@@ -387,25 +395,57 @@ TEST_F(CopyTest, ProgressWindowAppearsOnlyForLongCopiesAndItsCancelLeavesNoParti
     EXPECT_TRUE(takeRecordedBoxes().empty()); // a cancel is no error to show
 }
 
-TEST_F(CopyTest, AFullDiskEndsTheCopyWithItsCauseAndNoHalfFile)
+// A file that cannot be copied whole ends the copy with its cause, in a box that
+// names it; what was complete stays, and the failed file is not there at all,
+// not even as a temporary.
+TEST_F(CopyTest, AFileThatCannotBeCopiedWholeFailsWithItsCauseAndLeavesNothing)
 {
-    createFiles({{"src/tree/", ""}, {"src/tree/a.txt", "small"}, {"src/tree/b.bin", std::string(3 << 20, 'b')},
-                 {"dst/", ""}});
-    shell::setLocalCopyFileSystem([] {
-        auto fs = std::make_unique<TroubledFileSystem>();
-        fs->room = 1 << 20;
-        return fs;
-    });
-    EXPECT_NE(shellCopy(win("src/tree"), win("dst")), 0);
-    shell::setLocalCopyFileSystem({});
-    EXPECT_EQ(GetLastError(), DWORD(ERROR_DISK_FULL));
-    auto boxes = takeRecordedBoxes();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_NE(boxes[0].text.find("b.bin"), std::string::npos) << boxes[0].text;
-    EXPECT_NE(boxes[0].text.find(win32::systemMessageText(ERROR_DISK_FULL)), std::string::npos);
-    // What was complete stays; the file that did not fit is not there at all.
-    EXPECT_EQ(entries("dst/tree"), QStringList{QStringLiteral("a.txt")});
-    EXPECT_EQ(read("dst/tree/a.txt"), "small");
+    auto changeAfterFirstBlock = [](std::function<void(const std::string&)> change) {
+        return [change](TroubledFileSystem& fs, const std::string& file) {
+            fs.afterFirstRead = [change, file](const shell::FsPath& p) {
+                if (p.name() == "b.bin")
+                    change(file);
+            };
+        };
+    };
+    struct Case {
+        const char* name;
+        std::function<void(TroubledFileSystem&, const std::string& file)> trouble;
+        DWORD error;
+    } cases[] = {
+        {"a full disk", [](TroubledFileSystem& fs, const std::string&) { fs.room = 1 << 20; }, ERROR_DISK_FULL},
+        {"a source that shrinks", changeAfterFirstBlock([](const std::string& f) { ::truncate(f.c_str(), 1 << 20); }),
+         ERROR_FILE_INVALID},
+        {"a source that grows",
+         changeAfterFirstBlock([](const std::string& f) { std::ofstream(f, std::ios::app) << std::string(1 << 20, 'g'); }),
+         ERROR_FILE_INVALID},
+        {"a source rewritten in place", changeAfterFirstBlock([](const std::string& f) {
+             timespec t[2] = {{1'700'000'000, 0}, {1'700'000'000, 0}};
+             ::utimensat(AT_FDCWD, f.c_str(), t, 0);
+         }),
+         ERROR_FILE_INVALID},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(QString::fromStdString(path("dst"))).removeRecursively();
+        createFiles({{"src/tree/", ""}, {"src/tree/a.txt", "small"}, {"src/tree/b.bin", std::string(3 << 20, 'b')},
+                     {"dst/", ""}});
+        shell::setLocalCopyFileSystem([&] {
+            auto fs = std::make_unique<TroubledFileSystem>();
+            c.trouble(*fs, path("src/tree/b.bin"));
+            return fs;
+        });
+        EXPECT_NE(shellCopy(win("src/tree"), win("dst")), 0);
+        shell::setLocalCopyFileSystem({});
+        EXPECT_EQ(GetLastError(), c.error);
+        auto boxes = takeRecordedBoxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].text.find("b.bin"), std::string::npos) << boxes[0].text;
+        if (c.error == ERROR_DISK_FULL)
+            EXPECT_NE(boxes[0].text.find(win32::systemMessageText(ERROR_DISK_FULL)), std::string::npos);
+        EXPECT_EQ(entries("dst/tree"), QStringList{QStringLiteral("a.txt")});
+        EXPECT_EQ(read("dst/tree/a.txt"), "small");
+    }
 }
 
 TEST_F(CopyTest, CopyFileNeverReplacesAndCopiesFilesOnly)
