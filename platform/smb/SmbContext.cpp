@@ -125,6 +125,10 @@ public:
                 "\tname resolve order = lmhosts wins bcast host\n"
                 "\tdisable netbios = no\n"
                 "\tclient use kerberos = off\n"
+                // Names are looked up afresh for each new connection: a computer
+                // that has gone then fails at once, where a remembered address
+                // would have the library wait 20 s for its connection.
+                "\tname cache timeout = 0\n"
                 "\tlock directory = " + state + "\n"
                 "\tstate directory = " + state + "\n"
                 "\tcache directory = " + state + "\n"

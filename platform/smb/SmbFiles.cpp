@@ -16,10 +16,8 @@ namespace smb {
 
 namespace {
 
-// Per request (and per connection attempt): longer than a browse listing's, as a
-// file server may be busy writing, yet short enough that a computer switched off
-// holds the window only a few seconds.
-constexpr int kFileTimeoutMs = 5000;
+// Per request, fixed for a connection when it is made (see setRequestTimeout).
+int g_requestTimeoutMs = kListingTimeoutMs;
 
 constexpr uint16_t kAttrHidden = 0x02;
 constexpr uint16_t kAttrDirectory = 0x10;
@@ -55,7 +53,7 @@ std::map<std::string, ServerContext>& servers()
 
 std::shared_ptr<SmbContext> makeContext(const std::optional<Credentials>& credentials)
 {
-    auto context = std::make_shared<SmbContext>(SmbContext::Logon::User, kFileTimeoutMs);
+    auto context = std::make_shared<SmbContext>(SmbContext::Logon::User, g_requestTimeoutMs);
     context->setCredentials(credentials);
     return context;
 }
@@ -100,6 +98,12 @@ int onPath(const QString& unc, bool belowShare,
 }
 
 } // namespace
+
+void setRequestTimeout(int ms)
+{
+    std::lock_guard lock(libraryMutex());
+    g_requestTimeoutMs = ms;
+}
 
 std::string UncPath::url() const
 {

@@ -46,6 +46,15 @@ struct UncPath {
 // Empty names from doubled or trailing separators are skipped.
 std::optional<UncPath> parseUnc(const QString& text);
 
+// How long one request may wait for its answer, for the connections made from
+// now on. Listings and looks at files (what a window waits for) answer at once
+// or not at all: kListingTimeoutMs, so that a computer that has gone holds the
+// window only a few seconds. The copy worker takes longer, kDataTimeoutMs, as a
+// busy server may take a while to write a large request.
+constexpr int kListingTimeoutMs = 2000;
+constexpr int kDataTimeoutMs = 5000;
+void setRequestTimeout(int ms);
+
 // Runs `op` against `server` with the credentials logic above (the prompt only
 // when `askUser`; `answers`, when given, counts the answers the user gave). `op`
 // returns 0 or an errno; the context it gets may be kept (a reader does) after

@@ -8,6 +8,7 @@
 #include "platform/shell/worker/CopyWorkerProtocol.h"
 #include "platform/shell/worker/SmbFileSystem.h"
 #include "platform/smb/SmbCredentials.h"
+#include "platform/smb/SmbFiles.h"
 
 #include <chrono>
 #include <csignal>
@@ -93,6 +94,7 @@ void sendProgress(CopyJob& job)
 int main()
 {
     std::signal(SIGPIPE, SIG_IGN);
+    smb::setRequestTimeout(smb::kDataTimeoutMs);
     if (::fcntl(kChannelFd, F_GETFD) < 0) {
         std::fputs("lanxfer-copyworker: started by lanxfer for its copies; not for use on its own\n", stderr);
         return 2;
