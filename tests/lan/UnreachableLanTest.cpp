@@ -38,6 +38,10 @@ TTreeNode* nodeNamed(TTreeView* tree, const AnsiString& text)
 }
 
 constexpr qint64 kHangMs = 10000;
+// The user looks at the window a while before the next click: long enough that
+// a connection is checked (echo) before it is used again, with either of the
+// request time-outs (2 s for the window, 5 s for the copies).
+constexpr std::chrono::milliseconds kAWhile{5500};
 
 class LanGone : public ::testing::Test {
 protected:
@@ -86,6 +90,7 @@ TEST_F(LanGone, AComputerThatNoLongerAnswersGivesAnEmptyShareTree)
     ASSERT_EQ(Form1->TreeView3->Items->Count(), 0);
 
     ASSERT_TRUE(link("down"));
+    std::this_thread::sleep_for(kAWhile);
     QElapsedTimer timer;
     timer.start();
     selectCharlie();
@@ -117,9 +122,7 @@ TEST_F(LanGone, RereadingAShareAfterItsComputerWentEmptiesTheView)
     ASSERT_TRUE(takeRecordedBoxes().empty());
     ASSERT_EQ(Form1->ShellListView1->ItemCount(), 1); // q1.txt
     ASSERT_TRUE(link("down"));
-    // The user looks at the folder for a while first: long enough that the
-    // connection is checked before it is used again.
-    std::this_thread::sleep_for(std::chrono::milliseconds(5500));
+    std::this_thread::sleep_for(kAWhile);
     QElapsedTimer timer;
     timer.start();
     CallHandler([] { Form1->ShellListView1->Refresh(); });
