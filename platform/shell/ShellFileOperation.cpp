@@ -21,130 +21,11 @@ namespace shell {
 
 // ---- paths ---------------------------------------------------------------
 
-namespace {
-bool sameName(const FsPath& a, const std::string& x, const std::string& y)
-{
-    if (!a.smb)
-        return x == y;
-    return QString::fromUtf8(x.data(), qsizetype(x.size())).compare(
-               QString::fromUtf8(y.data(), qsizetype(y.size())), Qt::CaseInsensitive) == 0;
-}
-
-std::vector<std::string> splitSeparators(const std::string& utf8)
-{
-    std::vector<std::string> parts;
-    std::string part;
-    for (char c : utf8) {
-        if (c == '\\' || c == '/') {
-            if (!part.empty())
-                parts.push_back(std::move(part));
-            part.clear();
-        } else {
-            part += c;
-        }
-    }
-    if (!part.empty())
-        parts.push_back(std::move(part));
-    return parts;
-}
-
-void appendResolved(std::vector<std::string>& out, const std::vector<std::string>& parts)
-{
-    for (const std::string& p : parts) {
-        if (p == ".")
-            continue;
-        if (p == "..") {
-            if (!out.empty())
-                out.pop_back();
-            continue;
-        }
-        out.push_back(p);
-    }
-}
-} // namespace
-
-FsPath FsPath::child(const std::string& name) const
-{
-    FsPath p = *this;
-    p.parts.push_back(name);
-    return p;
-}
-
-FsPath FsPath::parent() const
-{
-    FsPath p = *this;
-    if (!p.parts.empty())
-        p.parts.pop_back();
-    return p;
-}
-
-std::string FsPath::posix() const
-{
-    std::string out;
-    for (const std::string& p : parts)
-        out += "/" + p;
-    return out.empty() ? std::string("/") : out;
-}
-
-std::string FsPath::url() const
-{
-    std::string out = "smb://" + smb::encodeUrlComponent(server) + "/" + smb::encodeUrlComponent(share);
-    for (const std::string& p : parts)
-        out += "/" + smb::encodeUrlComponent(p);
-    return out;
-}
-
-AnsiString FsPath::display() const
-{
-    std::string utf8;
-    if (smb)
-        utf8 = "\\\\" + server + "\\" + share;
-    for (const std::string& p : parts)
-        utf8 += "\\" + p;
-    if (utf8.empty())
-        utf8 = "\\";
-    return vcl::utf8ToAnsi(utf8);
-}
-
-bool FsPath::containsOrEquals(const FsPath& other) const
-{
-    if (smb != other.smb || other.parts.size() < parts.size())
-        return false;
-    if (smb && (!sameName(*this, server, other.server) || !sameName(*this, share, other.share)))
-        return false;
-    for (std::size_t i = 0; i < parts.size(); ++i)
-        if (!sameName(*this, parts[i], other.parts[i]))
-            return false;
-    return true;
-}
-
 DWORD parseWin32Path(const AnsiString& text, FsPath& out)
 {
-    out = FsPath();
-    // In UTF-8 a separator byte is always a separator; in GB18030 it may be the
-    // second byte of a character.
-    const std::string utf8 = vcl::ansiToUtf8(text);
-    if (utf8.empty() || utf8.find('\0') != std::string::npos)
-        return ERROR_INVALID_NAME;
-    auto isSep = [](char c) { return c == '\\' || c == '/'; };
-    if (utf8.size() >= 2 && isSep(utf8[0]) && isSep(utf8[1])) {
-        std::vector<std::string> parts = splitSeparators(utf8);
-        if (parts.size() < 2)
-            return ERROR_BAD_NETPATH;
-        out.smb = true;
-        out.server = parts[0];
-        out.share = parts[1];
-        appendResolved(out.parts, std::vector<std::string>(parts.begin() + 2, parts.end()));
-        return 0;
-    }
-    if (!isSep(utf8[0])) {
-        char cwd[PATH_MAX];
-        if (!getcwd(cwd, sizeof cwd))
-            return win32::errnoToWin32(errno, win32::Addressed::ThisMachine);
-        appendResolved(out.parts, splitSeparators(cwd));
-    }
-    appendResolved(out.parts, splitSeparators(utf8));
-    return 0;
+    if (DWORD e = FsPath::parse(text, out))
+        return e;
+    return out.isComputer() ? ERROR_BAD_NETPATH : 0;
 }
 
 std::vector<AnsiString> splitNameList(const char* list)
@@ -240,7 +121,7 @@ DWORD commitIntoFolder(FileSystem& fs, const FsPath& temporary, const FsPath& fo
         FsStat existing;
         if (fs.stat(destination, existing) == 0 && existing.directory)
             break; // a file never replaces a folder
-        if (rule == Collision::Ask && !(confirm && confirm(destination.display()))) {
+        if (rule == Collision::Ask && !(confirm && confirm(destination.text()))) {
             fs.removeFile(temporary);
             skipped = true;
             return 0;
@@ -362,11 +243,11 @@ DWORD CopyJob::fail(Context& c, DWORD error, const FsPath& item)
 {
     if (!c.result.error) {
         c.result.error = error;
-        c.result.failedItem = item.display();
+        c.result.failedItem = item.text();
         if (error == ERROR_CANCELLED)
             c.result.aborted = true;
         else
-            c.result.message = copyErrorText(item.display(), error);
+            c.result.message = copyErrorText(item.text(), error);
     }
     return error;
 }
@@ -466,8 +347,8 @@ CopyResult CopyJob::run(FileSystem& local, FileSystem* smbFs)
         }
         if (inside) {
             c.result.error = ERROR_INVALID_PARAMETER;
-            c.result.failedItem = item.path.display();
-            c.result.message = "Cannot copy " + item.path.display() +
+            c.result.failedItem = item.path.text();
+            c.result.message = "Cannot copy " + item.path.text() +
                                ": the target folder is inside the folder being copied.";
             return c.result;
         }
@@ -503,7 +384,7 @@ DWORD CopyJob::copyFileInto(Context& c, const FsPath& source, const FsStat& st, 
 {
     FileSystem& sourceFs = *c.fs(source);
     FileSystem& targetFs = *c.fs(folder);
-    m_progress.setCurrent(source.display());
+    m_progress.setCurrent(source.text());
     FsPath temporary;
     DWORD e = copyToTemporary(sourceFs, source, st, targetFs, folder, temporary, m_params.blockSize,
                               [this](std::uint64_t n) {
@@ -539,7 +420,7 @@ DWORD CopyJob::copyFolderInto(Context& c, const FsPath& source, const FsStat& st
                 return 0; // a link back up the tree: its contents are being copied already
         chain.push_back(id);
     }
-    m_progress.setCurrent(source.display());
+    m_progress.setCurrent(source.text());
 
     const std::string name = source.name();
     FsPath destination = folder.child(name);

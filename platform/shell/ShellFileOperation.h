@@ -9,6 +9,7 @@
 // temporary file, so no half file ever appears under a real name.
 
 #include "platform/vcl/System.h"
+#include "platform/win32/Location.h"
 
 #include <atomic>
 #include <cstdint>
@@ -21,34 +22,11 @@
 
 namespace shell {
 
-// A location: a local path below "/" or a path below an SMB share. Components
-// are UTF-8.
-struct FsPath {
-    bool smb = false;
-    std::string server;
-    std::string share;
-    std::vector<std::string> parts;
+// A location the copy reads or writes: a local path or a path below a share.
+using FsPath = win32::Location;
 
-    FsPath child(const std::string& name) const;
-    FsPath parent() const;
-    std::string name() const { return parts.empty() ? std::string() : parts.back(); }
-    // Local: "/home/ann/x.txt". SMB: smb://server/share/dir with every component
-    // percent-encoded.
-    std::string posix() const;
-    std::string url() const;
-    // The Win32 text, for messages: "\home\ann\x.txt", "\\server\share\dir".
-    AnsiString display() const;
-    // Whether `other` is this location or lies below it (names compared as the
-    // file system does: exactly locally, without regard to case on SMB).
-    bool containsOrEquals(const FsPath& other) const;
-    bool operator==(const FsPath& other) const = default;
-};
-
-// Win32 text → location. "\" and "/" separate, "\\server\share\…" is SMB, a
-// rooted path is local, anything else is relative to the current directory;
-// "." and ".." are resolved by name, as Windows does. The text is in the
-// platform's code page, so a 0x5C inside a double-byte character is no separator.
-// Returns 0 or a Win32 error (ERROR_INVALID_NAME, ERROR_BAD_NETPATH).
+// Win32 text → location (Location::parse); a computer without a share is no
+// place to copy from or to (ERROR_BAD_NETPATH).
 DWORD parseWin32Path(const AnsiString& text, FsPath& out);
 
 // The names of a double-zero-terminated list.

@@ -1,6 +1,7 @@
 #include "platform/shell/ShellNamespace.h"
 
 #include "platform/shell/SmbFolders.h"
+#include "platform/win32/Location.h"
 #include "platform/win32/Names.h"
 
 #include <QDir>
@@ -8,19 +9,18 @@
 #include <QFileInfo>
 #include <QStorageInfo>
 
+#include <algorithm>
+#include <cstring>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
 namespace shell {
 
 namespace {
 const char* const kMyComputerGuid = "::{20D04FE0-3AEA-1069-A2D8-08002B30309D}";
 const char* const kNetworkGuid = "::{208D2C60-3AEA-1069-A2D7-08002B30309D}";
 const char* const kInternetGuid = "::{871C5380-42A0-1069-A2EA-08002B30309D}";
-
-QString toPosix(const QString& winPath)
-{
-    QString p = winPath;
-    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return p;
-}
 
 bool isUncText(const QString& text)
 {
@@ -47,6 +47,33 @@ bool isUserFileSystem(const QStorageInfo& volume)
     return !root.startsWith(QStringLiteral("/proc")) && !root.startsWith(QStringLiteral("/sys")) &&
            !root.startsWith(QStringLiteral("/dev")) && !root.startsWith(QStringLiteral("/run"));
 }
+// The folder's entries by their bytes, so that every name shows, also one that
+// is no UTF-8; a link shows as what it leads to.
+bool listLocalFolder(const win32::Location& folder, std::vector<ShellItem>& items)
+{
+    DIR* dir = ::opendir(folder.posix().c_str());
+    if (!dir)
+        return false;
+    std::vector<std::string> names;
+    while (const dirent* e = ::readdir(dir))
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+            names.emplace_back(e->d_name);
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        const win32::Location where = folder.child(name);
+        struct stat st {};
+        if (::stat(where.posix().c_str(), &st) != 0 && ::lstat(where.posix().c_str(), &st) != 0)
+            continue;
+        const bool isDir = S_ISDIR(st.st_mode);
+        ShellItem child{ItemKind::LocalPath, where.posixText(), win32::localNameText(name, false), isDir};
+        child.hidden = name[0] == '.';
+        child.size = isDir ? -1 : qint64(st.st_size);
+        child.modified = qint64(st.st_mtime);
+        items.push_back(child);
+    }
+    return true;
+}
 } // namespace
 
 AnsiString ShellItem::parsingName() const
@@ -55,20 +82,14 @@ AnsiString ShellItem::parsingName() const
     case ItemKind::Desktop: {
         // The desktop's own folder on disk, as the file manager shows it.
         const QString desktop = QDir::homePath() + QStringLiteral("/Desktop");
-        QString win = QFileInfo(desktop).isDir() ? desktop : QDir::homePath();
-        win.replace(QLatin1Char('/'), QLatin1Char('\\'));
-        return vcl::fromQString(win);
+        return win32::Location::fromPosixText(QFileInfo(desktop).isDir() ? desktop : QDir::homePath()).text();
     }
     case ItemKind::MyComputer: return kMyComputerGuid;
     case ItemKind::Network: return kNetworkGuid;
     case ItemKind::Internet: return kInternetGuid;
     case ItemKind::Workgroup: return AnsiString(kNetworkGuid) + "\\" + vcl::fromQString(displayName);
     case ItemKind::Drive:
-    case ItemKind::LocalPath: {
-        QString win = path;
-        win.replace(QLatin1Char('/'), QLatin1Char('\\'));
-        return vcl::fromQString(win);
-    }
+    case ItemKind::LocalPath: return win32::Location::fromPosixText(path).text();
     case ItemKind::Computer:
     case ItemKind::SmbPath: return vcl::fromQString(path);
     }
@@ -101,11 +122,13 @@ bool resolveRoot(const AnsiString& rootText, ShellItem& item)
     }
     if (isUncText(text))
         return resolveUncFolder(text, item);
-    const QString posix = QDir::cleanPath(QDir::current().absoluteFilePath(toPosix(text)));
-    const QFileInfo info(posix);
-    if (!info.exists() || !info.isDir())
+    win32::Location where;
+    struct stat st {};
+    if (win32::Location::parse(rootText, where) != 0 || where.smb || ::stat(where.posix().c_str(), &st) != 0 ||
+        !S_ISDIR(st.st_mode))
         return false;
-    item = {ItemKind::LocalPath, posix, info.fileName().isEmpty() ? posix : info.fileName()};
+    const QString posix = where.posixText();
+    item = {ItemKind::LocalPath, posix, where.parts.empty() ? posix : win32::localNameText(where.name(), false)};
     return true;
 }
 
@@ -139,19 +162,7 @@ bool listFolder(const ShellItem& folder, std::vector<ShellItem>& items)
     case ItemKind::SmbPath: return listSmbFolder(folder, items);
     case ItemKind::Drive:
     case ItemKind::LocalPath: {
-        QDir dir(folder.path);
-        if (!dir.exists() || !dir.isReadable())
-            return false;
-        const QFileInfoList entries =
-            dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-        for (const QFileInfo& info : entries) {
-            ShellItem child{ItemKind::LocalPath, info.absoluteFilePath(), info.fileName(), info.isDir()};
-            child.hidden = info.fileName().startsWith(QLatin1Char('.'));
-            child.size = info.isDir() ? -1 : info.size();
-            child.modified = info.lastModified().toSecsSinceEpoch();
-            items.push_back(child);
-        }
-        return true;
+        return listLocalFolder(win32::Location::fromPosixText(folder.path), items);
     }
     }
     return false;

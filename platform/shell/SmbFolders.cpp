@@ -32,7 +32,7 @@ ShellItem computerItem(const std::string& server, const QString& workgroup)
 
 ShellItem smbItem(const smb::UncPath& path, const QString& workgroup, bool folder)
 {
-    ShellItem item{ItemKind::SmbPath, path.text(), fromUtf8(path.names.empty() ? path.share : path.names.back()),
+    ShellItem item{ItemKind::SmbPath, path.qtext(), fromUtf8(path.parts.empty() ? path.share : path.parts.back()),
                    folder};
     item.workgroup = workgroup;
     return item;
@@ -67,14 +67,14 @@ void respell(smb::UncPath& path)
             if (e.type == SMBC_FILE_SHARE && fromUtf8(e.name).compare(fromUtf8(path.share), Qt::CaseInsensitive) == 0)
                 path.share = e.name;
     smb::UncPath parent = path;
-    parent.names.clear();
-    for (std::string& name : path.names) {
+    parent.parts.clear();
+    for (std::string& name : path.parts) {
         std::vector<smb::SmbDirItem> entries;
-        if (smb::smbListDir(parent.text(), entries) == 0)
+        if (smb::smbListDir(parent.qtext(), entries) == 0)
             for (const smb::SmbDirItem& e : entries)
                 if (e.name.compare(fromUtf8(name), Qt::CaseInsensitive) == 0)
                     name = e.name.toStdString();
-        parent.names.push_back(name);
+        parent.parts.push_back(name);
     }
 }
 
@@ -114,7 +114,7 @@ bool resolveUncFolder(const QString& text, ShellItem& item)
     }
     // A look at the folder itself, not its contents: a share whose listing is
     // refused is still a folder to show (with nothing in it).
-    const smb::SmbStat st = smb::smbStat(path->text());
+    const smb::SmbStat st = smb::smbStat(path->qtext());
     if (st.error || !st.isDir)
         return false;
     respell(*path);
@@ -162,7 +162,9 @@ bool listComputer(const ShellItem& computer, std::vector<ShellItem>& items)
     for (const smb::SmbDirEntry& e : listing.entries) {
         if (!visibleShare(e))
             continue;
-        smb::UncPath share{path->server, e.name, {}};
+        smb::UncPath share = *path;
+        share.share = e.name;
+        share.parts.clear();
         items.push_back(smbItem(share, workgroup, e.type == SMBC_FILE_SHARE));
     }
     return true;
@@ -199,11 +201,11 @@ bool smbParentFolder(const ShellItem& item, ShellItem& parent)
         parent = networkItem();
         return true;
     }
-    if (path->names.empty()) {
+    if (path->parts.empty()) {
         parent = computerItem(path->server, knownWorkgroup(item, path->server));
         return true;
     }
-    path->names.pop_back();
+    path->parts.pop_back();
     parent = smbItem(*path, item.workgroup, true);
     return true;
 }
@@ -213,7 +215,7 @@ bool canRenameOrDeleteSmb(const ShellItem& item)
     if (item.kind != ItemKind::SmbPath)
         return false;
     std::optional<smb::UncPath> path = smb::parseUnc(item.path);
-    return path && !path->share.empty() && !path->names.empty();
+    return path && !path->share.empty() && !path->parts.empty();
 }
 
 bool renameSmbItem(const ShellItem& item, const QString& newName, ShellItem* renamed)
@@ -222,8 +224,8 @@ bool renameSmbItem(const ShellItem& item, const QString& newName, ShellItem* ren
     if (!canRenameOrDeleteSmb(item) || !win32::isSingleName(newName))
         return false;
     std::optional<smb::UncPath> target = smb::parseUnc(item.path);
-    target->names.back() = newName.toStdString();
-    const QString to = target->text();
+    target->parts.back() = newName.toStdString();
+    const QString to = target->qtext();
     if (to == item.path)
         return true;
     if (smb::smbRename(item.path, to) != 0)
@@ -244,10 +246,10 @@ bool deleteSmbItem(const ShellItem& item)
         return smb::smbUnlink(item.path) == 0;
     // Whether the folder is a link shows only in the listing that holds it.
     std::optional<smb::UncPath> path = smb::parseUnc(item.path);
-    const QString name = fromUtf8(path->names.back());
-    path->names.pop_back();
+    const QString name = fromUtf8(path->parts.back());
+    path->parts.pop_back();
     std::vector<smb::SmbDirItem> siblings;
-    if (smb::smbListDir(path->text(), siblings) != 0)
+    if (smb::smbListDir(path->qtext(), siblings) != 0)
         return false;
     for (Qt::CaseSensitivity cs : {Qt::CaseSensitive, Qt::CaseInsensitive})
         for (const smb::SmbDirItem& e : siblings)

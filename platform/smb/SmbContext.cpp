@@ -26,25 +26,6 @@ std::recursive_mutex& libraryMutex()
     return mutex;
 }
 
-std::string encodeUrlComponent(const std::string& utf8)
-{
-    static const char hex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(utf8.size() * 3);
-    for (unsigned char c : utf8) {
-        bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                          (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~';
-        if (unreserved) {
-            out += char(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 0xF];
-        }
-    }
-    return out;
-}
-
 namespace {
 
 int debugLevel()

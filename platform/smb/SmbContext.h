@@ -9,6 +9,7 @@
 // library is only ever used from the GUI thread.
 
 #include "platform/smb/SmbCredentials.h"
+#include "platform/win32/Location.h"
 
 #include <mutex>
 #include <optional>
@@ -23,7 +24,7 @@ std::recursive_mutex& libraryMutex();
 
 // Percent-encodes one URL component (a workgroup, server, share or file name in
 // UTF-8), so that no name from the network can change what a URL addresses.
-std::string encodeUrlComponent(const std::string& utf8);
+using win32::encodeUrlComponent;
 
 // The folder of this process's own libsmbclient configuration and state (its
 // name cache among them), removed when the process ends, and by the next process

@@ -85,7 +85,7 @@ int onPath(const QString& unc, bool belowShare,
            const std::function<int(SMBCCTX*, const std::string& url, const std::shared_ptr<SmbContext>&)>& call)
 {
     std::optional<UncPath> path = parseUnc(unc);
-    if (!path || path->share.empty() || (belowShare && path->names.empty()))
+    if (!path || path->share.empty() || (belowShare && path->parts.empty()))
         return EINVAL;
     const std::string url = path->url();
     return withServer(path->server, path->share, [&](const std::shared_ptr<SmbContext>& context) {
@@ -105,50 +105,10 @@ void setRequestTimeout(int ms)
     g_requestTimeoutMs = ms;
 }
 
-std::string UncPath::url() const
-{
-    std::string url = "smb://" + encodeUrlComponent(server) + "/";
-    if (share.empty())
-        return url;
-    url += encodeUrlComponent(share);
-    for (const std::string& name : names)
-        url += "/" + encodeUrlComponent(name);
-    return url;
-}
-
-QString UncPath::text() const
-{
-    QString text = QStringLiteral("\\\\") + QString::fromUtf8(server.data(), qsizetype(server.size()));
-    if (!share.empty())
-        text += QLatin1Char('\\') + QString::fromUtf8(share.data(), qsizetype(share.size()));
-    for (const std::string& name : names)
-        text += QLatin1Char('\\') + QString::fromUtf8(name.data(), qsizetype(name.size()));
-    return text;
-}
-
 std::optional<UncPath> parseUnc(const QString& text)
 {
-    auto isSeparator = [](QChar c) { return c == QLatin1Char('\\') || c == QLatin1Char('/'); };
-    if (text.size() < 3 || !isSeparator(text[0]) || !isSeparator(text[1]) || isSeparator(text[2]))
-        return std::nullopt;
-    QString normal = text;
-    normal.replace(QLatin1Char('/'), QLatin1Char('\\'));
-    const QStringList parts = normal.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
     UncPath path;
-    for (const QString& part : parts) {
-        // A name never climbs: "." and ".." would let the text address another folder
-        // than the one it names; a NUL would cut the URL short.
-        if (part == QStringLiteral(".") || part == QStringLiteral("..") || part.contains(QChar(0)))
-            return std::nullopt;
-        const std::string utf8 = part.toStdString();
-        if (path.server.empty())
-            path.server = utf8;
-        else if (path.share.empty())
-            path.share = utf8;
-        else
-            path.names.push_back(utf8);
-    }
-    if (path.server.empty())
+    if (UncPath::parse(text, path) != 0 || !path.smb)
         return std::nullopt;
     return path;
 }
@@ -250,14 +210,14 @@ int smbRename(const QString& from, const QString& to)
 {
     std::optional<UncPath> source = parseUnc(from);
     std::optional<UncPath> target = parseUnc(to);
-    if (!source || !target || source->names.empty() || target->names.empty())
+    if (!source || !target || source->parts.empty() || target->parts.empty())
         return EINVAL;
     if (win32::serverKey(source->server) != win32::serverKey(target->server) || win32::serverKey(source->share) != win32::serverKey(target->share))
         return EXDEV;
     // libsmbclient replaces a file that holds the new name; a rename never does.
     // The item itself may hold it when only the case of its name changes.
-    const bool sameItem = source->names.size() == target->names.size() &&
-                          source->text().compare(target->text(), Qt::CaseInsensitive) == 0;
+    const bool sameItem = source->parts.size() == target->parts.size() &&
+                          source->qtext().compare(target->qtext(), Qt::CaseInsensitive) == 0;
     if (!sameItem) {
         SmbStat existing = smbStat(to);
         if (existing.exists)

@@ -13,6 +13,8 @@
 // Calls take libraryMutex() themselves and must come from the one thread that
 // uses libsmbclient in this process.
 
+#include "platform/win32/Location.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -29,21 +31,11 @@ namespace smb {
 
 class SmbContext;
 
-// A UNC path split into its names (UTF-8): server, share (empty for "\\server"),
-// then the folders and the file below the share.
-struct UncPath {
-    std::string server;
-    std::string share;
-    std::vector<std::string> names;
+// A place on the network: a computer (no share), a share, or a name below it.
+using UncPath = win32::Location;
 
-    // smb://server/share/name/…, each part percent-encoded.
-    std::string url() const;
-    // "\\server\share\name\…" in Win32 syntax.
-    QString text() const;
-};
-
-// Nothing for text that is no UNC path: no server, an empty or "."/".." name.
-// Empty names from doubled or trailing separators are skipped.
+// The location a UNC text names (Location::parse); nothing for a text that is
+// not on the network or that the parser refuses.
 std::optional<UncPath> parseUnc(const QString& text);
 
 // How long one request may wait for its answer, for the connections made from

@@ -5,6 +5,8 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <cctype>
+
 namespace vcl {
 QString toQString(const AnsiString& text)
 {
@@ -43,7 +45,10 @@ AnsiString ExtractFileName(const AnsiString& path)
             continue;
         }
         ++i;
-        if (c == '\\' || c == ':')
+        // A ":" ends the folder part only as a drive's ("C:x.txt"); elsewhere it
+        // is a character of the name, as a Linux name may hold one.
+        const bool drive = c == ':' && i == 2 && std::isalpha(static_cast<unsigned char>(path[0]));
+        if (c == '\\' || drive)
             nameStart = i;
     }
     return path.substr(nameStart);

@@ -24,8 +24,8 @@ std::string ansiToUtf8(const AnsiString& text);
 AnsiString utf8ToAnsi(const std::string& utf8);
 } // namespace vcl
 
-// The name part of a path: what follows its last "\\" or ":" (the whole path when
-// it has neither). A byte 0x5C inside a double-byte character of the platform's
+// The name part of a path: what follows its last "\\", or a drive's ":" ("C:x"),
+// the whole path when it has neither; any other ":" belongs to the name. A byte 0x5C inside a double-byte character of the platform's
 // code page is part of that character, not a separator.
 AnsiString ExtractFileName(const AnsiString& path);
 

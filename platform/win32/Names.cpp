@@ -20,7 +20,13 @@ bool isShareName(std::string_view name)
         return false;
     const QString text = QString::fromUtf8(name.data(), qsizetype(name.size()));
     const QByteArray back = text.toUtf8();
-    return std::string_view(back.constData(), std::size_t(back.size())) == name;
+    if (std::string_view(back.constData(), std::size_t(back.size())) != name)
+        return false;
+    // The code points that stand for a local name's "\\" and bytes that are no UTF-8.
+    for (QChar c : text)
+        if (c.unicode() == 0xF05C || (c.unicode() >= 0xF080 && c.unicode() <= 0xF0FF))
+            return false;
+    return true;
 }
 
 std::string serverKey(std::string_view utf8)

@@ -16,7 +16,8 @@ bool isSingleName(std::string_view name);
 bool isSingleName(const QString& name);
 
 // A name a file or folder on a share can have: a single name in valid UTF-8 (a
-// local name may hold a backslash or bytes that are no UTF-8).
+// local name may hold a backslash or bytes that are no UTF-8), without the code
+// points that stand for those in a local path's text (Location.h).
 bool isShareName(std::string_view name);
 
 // The key under which a server (or a share) is remembered: names compared without

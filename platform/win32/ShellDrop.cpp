@@ -1,6 +1,7 @@
 #include "platform/win32/ShellDrop.h"
 
 #include "platform/vcl/Controls.h"
+#include "platform/win32/Location.h"
 #include "platform/win32/Messages.h"
 
 #include <QDragEnterEvent>
@@ -69,9 +70,13 @@ protected:
             std::vector<std::string> paths;
             for (const QUrl& url : urls)
                 if (url.isLocalFile()) {
-                    QString path = url.toLocalFile();
-                    path.replace(QLatin1Char('/'), QLatin1Char('\\'));
-                    paths.push_back(vcl::fromQString(path));
+                    // The path's own bytes: a name may hold a "\\" or bytes that
+                    // are no UTF-8, and its text must still name that one file.
+                    const QByteArray bytes =
+                        QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+                    paths.push_back(win32::Location::fromPosix(std::string_view(bytes.constData(),
+                                                                                std::size_t(bytes.size())))
+                                        .text());
                 }
             QPoint p = drop->position().toPoint();
             TControl* control = TControl::fromWidget(m_target);

@@ -7,6 +7,7 @@
 #include "platform/smb/SmbCredentials.h"
 #include "platform/vcl/System.h"
 #include "platform/win32/LastError.h"
+#include "platform/win32/Location.h"
 #include "platform/win32/ShellApi.h"
 #include "tests/support/PlatformTest.h"
 
@@ -18,6 +19,7 @@
 
 #include <csignal>
 #include <sys/wait.h>
+#include <fstream>
 #include <unistd.h>
 
 #include <atomic>
@@ -397,6 +399,15 @@ TEST_F(LanCopy, LocalNamesAShareCannotTakeAreRefusedNotMisplaced)
     takeRecordedBoxes();
     // The backslash must not make a file in the folder "foo" of the copy.
     EXPECT_FALSE(QFileInfo::exists(m_server + QStringLiteral("/odd/foo/bar.txt")));
+
+    // A name that is no UTF-8, named by its text as a folder view hands it out.
+    const std::string bytes = m_local.path().toStdString() + "/caf\xe9.txt";
+    std::ofstream(bytes, std::ios::binary) << "latin-1";
+    const AnsiString text = win32::Location::fromPosix(bytes).text();
+    EXPECT_NE(shellCopy(text, ansi(m_unc)), 0);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_NAME);
+    takeRecordedBoxes();
+    EXPECT_EQ(QDir(m_server).entryList(QDir::Files).size(), 0);
 }
 
 } // namespace

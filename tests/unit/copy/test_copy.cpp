@@ -2,6 +2,7 @@
 // written where, under which name, with which times, and what is never touched.
 
 #include "platform/shell/ShellFileOperation.h"
+#include "platform/shell/ShellNamespace.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/win32/LastError.h"
 #include "platform/win32/ShellApi.h"
@@ -480,39 +481,6 @@ TEST_F(CopyTest, CopyFileKeepsAChineseNameWhoseCodePageBytesHoldABackslash)
     EXPECT_EQ(entries("dst"), QStringList{QString::fromUtf8(name.c_str())});
 }
 
-TEST(CopyPaths, Win32TextsResolveToLocalOrSmbLocations)
-{
-    char cwd[4096];
-    ASSERT_TRUE(getcwd(cwd, sizeof cwd));
-    const std::string here = cwd;
-    struct Case {
-        AnsiString text;
-        DWORD error;
-        bool smb;
-        std::string where; // local: POSIX path; SMB: URL
-    } cases[] = {
-        {"\\home\\ann\\x.txt", 0, false, "/home/ann/x.txt"},
-        {"/home/ann/x.txt", 0, false, "/home/ann/x.txt"},
-        {"\\home\\\\ann\\.\\tmp\\..\\x.txt\\", 0, false, "/home/ann/x.txt"},
-        {"docs\\a.txt", 0, false, (here == "/" ? "" : here) + "/docs/a.txt"},
-        {"\\\\ALPHA\\docs\\sub dir\\a#b?.txt", 0, true, "smb://ALPHA/docs/sub%20dir/a%23b%3F.txt"},
-        {"//ALPHA/docs", 0, true, "smb://ALPHA/docs"},
-        {"\\\\ALPHA\\docs\\..\\..\\x", 0, true, "smb://ALPHA/docs/x"},
-        {"\\\\ALPHA", ERROR_BAD_NETPATH, true, ""},
-        {vcl::utf8ToAnsi("\\tmp\\嘰\\b"), 0, false, "/tmp/嘰/b"},
-        {"", ERROR_INVALID_NAME, false, ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        shell::FsPath p;
-        ASSERT_EQ(shell::parseWin32Path(c.text, p), c.error);
-        if (c.error)
-            continue;
-        EXPECT_EQ(p.smb, c.smb);
-        EXPECT_EQ(c.smb ? p.url() : p.posix(), c.where);
-    }
-}
-
 TEST(CopyPaths, NameListsAndCollisionNames)
 {
     const char list[] = "\\a\0\\b c\0";
@@ -540,6 +508,21 @@ TEST_F(CopyTest, LinkedFoldersInsideATreeAreNotFollowed)
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(path("x/Copy of S/self"))));
     // A linked file is copied as the file it names.
     EXPECT_TRUE(QFileInfo(QString::fromStdString(path("x/Copy of S/file-link"))).isFile());
+}
+
+TEST_F(CopyTest, NamesThatAreNoUtf8ShowInTheFolderAndCopyByteForByte)
+{
+    createFiles({{"dst/", ""}, {"src/", ""}});
+    const std::string name = "caf\xe9 \xff.txt";
+    std::ofstream(path("src/" + name), std::ios::binary) << "bytes";
+    std::vector<shell::ShellItem> items;
+    ASSERT_TRUE(shell::listFolder({shell::ItemKind::LocalPath, QString::fromStdString(path("src"))}, items));
+    ASSERT_EQ(items.size(), 1u);
+    // The text the view hands out names this one file.
+    ASSERT_EQ(shellCopy(items[0].parsingName(), win("dst")), 0) << GetLastError();
+    EXPECT_EQ(read("dst/" + name), "bytes");
+    ASSERT_EQ(shellCopy(win("src"), win("dst")), 0) << GetLastError();
+    EXPECT_EQ(read("dst/src/" + name), "bytes");
 }
 
 TEST_F(CopyTest, APipeIsNoFileToCopy)

@@ -1,5 +1,6 @@
 // The name rules every part of the platform uses.
 
+#include "platform/vcl/System.h"
 #include "platform/win32/Names.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +27,8 @@ TEST(Names, SingleShareAndListedNames)
         {"a\0b"s, false, false, false},
         {"\xff\xfe", true, false, true},
         {"\xe5\xb2\xab", true, true, true}, // a CJK character in UTF-8
+        {"a\xEF\x81\x9C" "b", true, false, true}, // a local name's "\\" in its text
+        {"\xEF\x82\xBF", true, false, true},      // a local byte that is no UTF-8
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -42,6 +45,28 @@ TEST(Names, ServersAreKeyedWithoutRegardToCase)
     EXPECT_EQ(win32::serverKey("alpha"), win32::serverKey("ALPHA"));
     EXPECT_EQ(win32::serverKey("Alpha-2"), "ALPHA-2");
     EXPECT_NE(win32::serverKey("alpha"), win32::serverKey("alpha2"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(Names, TheNamePartEndsAtABackslashOrADrivesColon)
+{
+    const struct {
+        const char* path;
+        const char* name;
+    } cases[] = {
+        {"\\tmp\\meeting 10:30.txt", "meeting 10:30.txt"},
+        {"C:x.txt", "x.txt"},
+        {"C:\\dir\\x.txt", "x.txt"},
+        {"10:30.txt", "10:30.txt"},
+        {"\\\\ALPHA\\docs\\a.txt", "a.txt"},
+        {"plain.txt", "plain.txt"},
+        {"\\tmp\\dir\\", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ExtractFileName(c.path), c.name) << c.path;
 }
 
 } // namespace

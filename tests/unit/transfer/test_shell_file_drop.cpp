@@ -3,6 +3,10 @@
 #include "platform/win32/ShellDrop.h"
 #include "tests/unit/transfer/TransferFixture.h"
 
+#include <QMimeData>
+#include <QTest>
+#include <QUrl>
+
 namespace {
 
 class ShellFileDrop : public TransferFixture {
@@ -76,6 +80,45 @@ TEST_F(ShellFileDrop, LongPathsAndNamesWithABackslashByteArriveWhole)
     ASSERT_NE(vcl::fromQString(name).find('\\'), std::string::npos);
     EXPECT_TRUE(drop({source}, emptyPoint(Form1->ShellListView1)));
     EXPECT_EQ(contentOf(share.filePath(name)), "deep");
+}
+
+// A drop as the file manager makes it: a URL list on the view, which the platform
+// turns into the dropped-files message the window handles.
+void dropUrls(TShellListView* view, const QList<QUrl>& urls, QPoint at)
+{
+    QWidget* target = nullptr;
+    for (QWidget* w : view->widget()->findChildren<QWidget*>(QStringLiteral("qt_scrollarea_viewport")))
+        if (w->isVisible())
+            target = w;
+    ASSERT_TRUE(target);
+    QMimeData data;
+    data.setUrls(urls);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &drop);
+    ASSERT_TRUE(drop.isAccepted());
+    for (int i = 0; i < 50 && win32::liveDropCount() > 0; ++i)
+        QTest::qWait(20);
+    EXPECT_EQ(win32::liveDropCount(), 0);
+}
+
+TEST_F(ShellFileDrop, DroppedNamesWithABackslashOrAColonArriveAsThemselves)
+{
+    // "a\b.txt" beside the folder "a" with "b.txt" in it; a name whose
+    // backslashes and dots, read as a path, would lead to another file.
+    createFiles(here, {{"a\\b.txt", "backslash"}, {"a/b.txt", "slash"}, {"meeting 10:30.txt", "meeting"},
+                       {"victim.txt", "outside"}, {"inner/x\\..\\..\\victim.txt", "inner"}});
+    dropUrls(Form1->ShellListView1,
+             {QUrl::fromLocalFile(here.filePath(QStringLiteral("a\\b.txt"))),
+              QUrl::fromLocalFile(here.filePath(QStringLiteral("meeting 10:30.txt"))),
+              QUrl::fromLocalFile(here.filePath(QStringLiteral("inner/x\\..\\..\\victim.txt")))},
+             emptyPoint(Form1->ShellListView1));
+    EXPECT_EQ(contentOf(share.filePath(QStringLiteral("a\\b.txt"))), "backslash");
+    EXPECT_EQ(contentOf(share.filePath(QStringLiteral("meeting 10:30.txt"))), "meeting");
+    EXPECT_EQ(contentOf(share.filePath(QStringLiteral("x\\..\\..\\victim.txt"))), "inner");
+    for (const char* wrong : {"b.txt", "30.txt", "victim.txt"})
+        EXPECT_FALSE(QFileInfo::exists(share.filePath(QString::fromUtf8(wrong)))) << wrong;
 }
 
 TEST_F(ShellFileDrop, OtherWindowsAndOtherMessagesPassUnhandled)
