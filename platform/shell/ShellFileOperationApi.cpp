@@ -10,6 +10,7 @@
 #include "platform/smb/SmbCredentials.h"
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/Dialogs.h"
+#include "platform/vcl/MessageQueue.h"
 #include "platform/win32/LastError.h"
 #include "platform/win32/ShellApi.h"
 
@@ -328,6 +329,7 @@ CopyResult runModal(Runner& runner, HWND hwnd, bool showProgress)
     }
     bool finished = runner.poll(0);
     if (!finished) {
+        const vcl::ModalWait modal;
         QEventLoop loop;
         bool polling = false;
         QTimer poller;

@@ -26,11 +26,22 @@ public:
 
     size_t pending() const { return m_queue.size(); }
 
+    // The wakeups that came during a modal wait, given back when it ends.
+    void resume()
+    {
+        for (; m_held > 0; --m_held)
+            QCoreApplication::postEvent(this, new QEvent(kEventType));
+    }
+
 protected:
     bool event(QEvent* event) override
     {
         if (event->type() != kEventType)
             return QObject::event(event);
+        if (vcl::ModalWait::active()) {
+            ++m_held;
+            return true;
+        }
         if (m_queue.empty())
             return true;
         MSG message = m_queue.front();
@@ -49,7 +60,10 @@ protected:
 private:
     static inline const QEvent::Type kEventType = QEvent::Type(QEvent::registerEventType());
     std::deque<MSG> m_queue;
+    size_t m_held = 0;
 };
+
+int modalWaits = 0;
 
 DWORD tickCount() { return DWORD(QDateTime::currentMSecsSinceEpoch()); }
 
@@ -76,6 +90,16 @@ void PostQuitMessage(int exitCode) { PostMessage(nullptr, WM_QUIT, WPARAM(exitCo
 namespace vcl {
 
 size_t pendingMessageCount() { return MessagePump::instance().pending(); }
+
+ModalWait::ModalWait() { ++modalWaits; }
+
+ModalWait::~ModalWait()
+{
+    if (--modalWaits == 0)
+        MessagePump::instance().resume();
+}
+
+bool ModalWait::active() { return modalWaits > 0; }
 
 bool messageFromInputEvent(QObject* receiver, QEvent* event, MSG& message)
 {
@@ -165,7 +189,7 @@ bool ToolkitApplication::notify(QObject* receiver, QEvent* event)
 {
     // notify() runs once per event, whichever widgets it then propagates to, so
     // every input event reaches the pre-filter exactly once.
-    if (Application && Application->OnMessage && event->spontaneous()) {
+    if (Application && Application->OnMessage && event->spontaneous() && !vcl::ModalWait::active()) {
         MSG message;
         if (vcl::messageFromInputEvent(receiver, event, message) && Application->processMessage(message))
             return true;

@@ -19,4 +19,17 @@ namespace vcl {
 bool messageFromInputEvent(QObject* receiver, QEvent* event, MSG& message);
 // Messages waiting in the platform's queue.
 size_t pendingMessageCount();
+
+// A modal wait of the platform's own (a shell copy): while one lasts, the
+// toolkit's loop runs for the wait's own windows and repainting only. The
+// application's pre-filter is not called, and posted messages stay queued until
+// the main loop takes them again.
+class ModalWait final {
+public:
+    ModalWait();
+    ~ModalWait();
+    ModalWait(const ModalWait&) = delete;
+    ModalWait& operator=(const ModalWait&) = delete;
+    static bool active();
+};
 } // namespace vcl

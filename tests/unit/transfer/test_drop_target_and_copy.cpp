@@ -1,5 +1,7 @@
 // The drop-target rule, the shell copy, and copying between the folder views.
 
+#include "platform/win32/Messages.h"
+#include "platform/win32/ShellDrop.h"
 #include "tests/unit/transfer/TransferFixture.h"
 
 namespace {
@@ -145,6 +147,41 @@ TEST_F(CopyBetweenViews, TheUpperViewReceivesFromTheLowerOne)
         Form1->ShellListView2DragDrop(Form1->ShellListView2, Form1->ShellListView1, at.x(), at.y());
     });
     EXPECT_EQ(contentOf(here.filePath(QStringLiteral("file.txt"))), "f");
+}
+
+
+// The copy's wait is the shell's own: a dropped-files message queued before the
+// drop waits for the main loop. Handled inside the first copy, its re-read of the
+// lower view would clear the selection the drop is still copying from.
+TEST_F(CopyBetweenViews, AQueuedFileDropWaitsUntilTheDropBetweenTheViewsIsOver)
+{
+    // A first item big enough that its copy is still running when the wait begins.
+    createFiles(share, {{"a-big.bin", ""}});
+    {
+        QFile big(share.filePath(QStringLiteral("a-big.bin")));
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(big.resize(48 << 20));
+    }
+    QTemporaryDir elsewhere;
+    createFiles(elsewhere, {{"dropped.txt", "d"}});
+    Form1->ShellListView1->Refresh();
+    select(Form1->ShellListView1, {"a-big.bin", "file.txt"});
+
+    const QPoint empty = emptyPoint(Form1->ShellListView1);
+    PostMessage(Form1->ShellListView1->Handle(), WM_DROPFILES,
+                reinterpret_cast<WPARAM>(win32::makeDrop({win(elsewhere.filePath(QStringLiteral("dropped.txt")))},
+                                                         {empty.x(), empty.y()})),
+                0);
+    CallHandler([&] {
+        const QPoint at = emptyPoint(Form1->ShellListView2);
+        Form1->ShellListView2DragDrop(Form1->ShellListView2, Form1->ShellListView1, at.x(), at.y());
+    });
+    EXPECT_EQ(QFileInfo(here.filePath(QStringLiteral("a-big.bin"))).size(), 48 << 20);
+    EXPECT_EQ(contentOf(here.filePath(QStringLiteral("file.txt"))), "f");
+    EXPECT_FALSE(QFileInfo::exists(share.filePath(QStringLiteral("dropped.txt"))));
+    // The main loop then handles the dropped file.
+    EXPECT_TRUE(waitUntil([&] { return QFileInfo::exists(share.filePath(QStringLiteral("dropped.txt"))); }));
+    EXPECT_TRUE(takeRecordedBoxes().empty());
 }
 
 } // namespace
