@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QHash>
+#include <QRegularExpression>
 #include <algorithm>
 #include <unordered_map>
 
@@ -64,6 +65,7 @@ void TControl::setWidget(QWidget* widget)
     widget->setGeometry(m_bounds);
     widget->setFont(Font().toQFont());
     SetCursor(m_cursor);
+    applyAccessibleName();
 }
 
 void TControl::SetParent(TWinControl* parent)
@@ -164,12 +166,28 @@ void TControl::SetCaption(const AnsiString& caption)
 {
     m_caption = caption;
     captionChanged();
+    applyAccessibleName();
 }
 
 void TControl::SetHint(const AnsiString& hint)
 {
     m_hint = hint;
     applyHint();
+    applyAccessibleName();
+}
+
+// A screen reader names a control as a person reads it: by its caption as shown
+// (without the mnemonic's marker), or else by its hint, shown on hover or not.
+void TControl::applyAccessibleName()
+{
+    if (!m_widget)
+        return;
+    QString name = vcl::toQString(m_caption.empty() ? m_hint : m_caption);
+    if (!m_caption.empty()) {
+        static const QRegularExpression marker(QStringLiteral("&(.)"));
+        name.replace(marker, QStringLiteral("\\1"));
+    }
+    m_widget->setAccessibleName(name);
 }
 
 bool TControl::ShowHint() const

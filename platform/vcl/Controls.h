@@ -124,6 +124,7 @@ protected:
     virtual void boundsChanged() {}
     // The control's own effective values for its widget.
     void applyHint();
+    void applyAccessibleName();
     void recordAnchorOrigin();
     void requestParentRealign();
 

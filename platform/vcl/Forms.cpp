@@ -6,6 +6,7 @@
 #include "platform/vcl/MessageQueue.h"
 #include "platform/win32/Ole.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
@@ -39,8 +40,21 @@ private:
     TForm* m_form;
 };
 
+namespace {
+// A form is a frame to assistive technology, as top-level windows are; the
+// toolkit would describe a plain top-level widget as a filler.
+QAccessibleInterface* formAccessible(const QString&, QObject* object)
+{
+    if (auto* window = dynamic_cast<FormWindow*>(object))
+        return new QAccessibleWidget(window, QAccessible::Window);
+    return nullptr;
+}
+} // namespace
+
 TForm::TForm(TComponent* AOwner) : TWinControl(AOwner)
 {
+    static const bool factoryInstalled = (QAccessible::installFactory(formAccessible), true);
+    (void)factoryInstalled;
     auto* window = new FormWindow(this);
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     const QIcon icon(QStringLiteral(":/icons/MAINICON"));

@@ -8,6 +8,7 @@
 #include "platform/vcl/ImageList.h"
 #include "tests/support/PlatformTest.h"
 
+#include <QAccessible>
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
@@ -359,6 +360,37 @@ TEST_F(MainWindowTest, FormCursorShowsOnlyOverItsOwnSurface)
     }
     Form1->SetCursor(crDefault);
     EXPECT_EQ(Form1->widget()->cursor().shape(), Qt::ArrowCursor);
+}
+
+
+// ---------------------------------------------------------------- accessibility
+
+// What a screen reader is told: the window is a frame named by its caption, and
+// every control is named by the caption a person reads or the hint they hover.
+TEST_F(ShownWindow, ControlsAreNamedForScreenReadersByCaptionOrHint)
+{
+    auto named = [](TControl* control) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(control->widget());
+        return a ? a->text(QAccessible::Name) : QStringLiteral("<none>");
+    };
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(Form1->widget());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->role(), QAccessible::Window);
+    EXPECT_EQ(window->text(QAccessible::Name), QStringLiteral("岫禾局域网文件传输   泊川岫禾软件工作室"));
+
+    const char* hints[] = {"图标显示", "列表显示", "报表方式", "小图标方式", "上一级"};
+    const std::vector<TSpeedButton*> buttons = speedButtons();
+    ASSERT_EQ(buttons.size(), 10u);
+    for (size_t i = 0; i < buttons.size(); ++i)
+        EXPECT_EQ(named(buttons[i]), QString::fromUtf8(hints[i % 5])) << buttons[i]->Name();
+
+    EXPECT_EQ(named(Form1->btConn), QStringLiteral("获取网上邻居中 L"));
+    EXPECT_EQ(named(Form1->Label1), vcl::toQString(Form1->Label1->Caption()));
+    EXPECT_EQ(named(Form1->RzPanel5), vcl::toQString(Form1->RzPanel5->Caption()));
+    EXPECT_FALSE(named(Form1->RzPanel5).trimmed().isEmpty());
+    // The share bar is named anew whenever its caption changes.
+    Form1->RzPanel6->SetCaption(vcl::ansiFromUtf8("  远程主机共享资源【ALPHA\\docs】"));
+    EXPECT_EQ(named(Form1->RzPanel6), QStringLiteral("  远程主机共享资源【ALPHA\\docs】"));
 }
 
 } // namespace
