@@ -369,6 +369,26 @@ void setLocalCopyFileSystem(FileSystemFactory factory) { localFactory() = std::m
 
 } // namespace shell
 
+namespace {
+// The shell's file operation answers with result codes of its own, which are no
+// system error codes (a cancel aside); the cause is left as the last error.
+int shellResultCode(DWORD error)
+{
+    switch (error) {
+    case 0: return 0;
+    case ERROR_CANCELLED: return int(ERROR_CANCELLED);
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_BAD_NETPATH:
+    case ERROR_INVALID_NAME: return 0x7C;  // invalid files
+    case ERROR_ACCESS_DENIED: return 0x78; // access denied
+    case ERROR_DIRECTORY: return 0x7E;     // the target is a file
+    case ERROR_INVALID_PARAMETER: return 0x76; // the target lies inside the source
+    default: return 0x402;                 // unknown error
+    }
+}
+} // namespace
+
 int SHFileOperationA(LPSHFILEOPSTRUCTA op)
 {
     using namespace shell;
@@ -422,7 +442,7 @@ int SHFileOperationA(LPSHFILEOPSTRUCTA op)
                                                    : result.message,
                             kErrorCaption, MB_OK | MB_ICONERROR);
     SetLastError(result.error);
-    return int(result.error);
+    return shellResultCode(result.error);
 }
 
 BOOL CopyFileA(LPCSTR existingFileName, LPCSTR newFileName, BOOL failIfExists)

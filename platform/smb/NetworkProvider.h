@@ -43,6 +43,13 @@ struct NetQuery {
     DWORD scope = RESOURCE_GLOBALNET;
     DWORD type = RESOURCETYPE_ANY;
     DWORD usage = 0;
+    // The caller's container record as it was filled (none for the top level).
+    struct Record {
+        DWORD scope = 0, type = 0, displayType = 0, usage = 0;
+        std::optional<AnsiString> localName, remoteName, comment, provider;
+        bool operator==(const Record&) const = default;
+    };
+    std::optional<Record> container;
 };
 
 // One fetch from an open enumeration: result 0 with at least one entry, 259

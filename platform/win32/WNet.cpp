@@ -66,6 +66,11 @@ Target targetOf(DWORD scope, DWORD type, DWORD usage, const NETRESOURCEA* contai
         t.query.level = smb::NetLevel::TopLevel;
         return t;
     }
+    auto text = [](const char* p) { return p ? std::optional<AnsiString>(p) : std::nullopt; };
+    t.query.container = smb::NetQuery::Record{container->dwScope,       container->dwType,
+                                              container->dwDisplayType, container->dwUsage,
+                                              text(container->lpLocalName), text(container->lpRemoteName),
+                                              text(container->lpComment),   text(container->lpProvider)};
     const char* remote = container->lpRemoteName;
     if (container->lpProvider)
         t.provider = container->lpProvider;

@@ -66,6 +66,8 @@ NetOpenResult ScriptedNetwork::open(const NetQuery& query)
 {
     ++m_counters->openCalls;
     m_queries.push_back(query);
+    if (onOpen)
+        onOpen(query);
     const Container* script = nullptr;
     switch (query.level) {
     case NetLevel::TopLevel: script = &m_top; break;

@@ -10,6 +10,7 @@
 
 #include "platform/smb/NetworkProvider.h"
 
+#include <functional>
 #include <map>
 
 namespace smb {
@@ -58,6 +59,9 @@ public:
     const Counters& counters() const { return *m_counters; }
     // The queries of every open, in order.
     const std::vector<NetQuery>& queries() const { return m_queries; }
+    // Called at every open, before it answers: what the window shows while the
+    // network is being read.
+    std::function<void(const NetQuery&)> onOpen;
 
 private:
     AnsiString m_name;

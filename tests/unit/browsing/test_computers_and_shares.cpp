@@ -5,6 +5,7 @@
 #include "tests/support/ScriptedNetwork.h"
 #include "tests/support/PlatformTest.h"
 
+#include <QApplication>
 #include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -167,6 +168,62 @@ TEST_F(Browsing, AShareThatCannotBeOpenedShowsTheErrorAndChangesNothing)
     EXPECT_EQ(Form1->RzPanel6->Caption(), "");
 }
 
+
+TEST_F(Browsing, TheListingsDescribeTheirContainersByTheRecordsTheyFill)
+{
+    selectWorkgroup(0);
+    selectComputer(0);
+    const std::vector<smb::NetQuery>& queries = network->queries();
+    ASSERT_GE(queries.size(), 2u);
+    using Record = smb::NetQuery::Record;
+    const Record computers{RESOURCE_CONNECTED, RESOURCETYPE_ANY, RESOURCEDISPLAYTYPE_SERVER, RESOURCEUSAGE_CONTAINER,
+                           std::nullopt, AnsiString("HOMELAB"), std::nullopt, std::nullopt};
+    const Record shares{0, 0, 0, 0, std::nullopt, AnsiString("\\\\ALPHA"), std::nullopt, std::nullopt};
+    EXPECT_TRUE(queries[queries.size() - 2].container == computers);
+    EXPECT_TRUE(queries.back().container == shares);
+}
+
+// What the window shows while the network is read: the hourglass over the whole
+// application for the workgroups and computers; for the shares, the status bar and
+// the window's own cursor still as the previous listing left them.
+TEST_F(Browsing, WhileTheNetworkIsReadTheHourglassShowsAndTheShareTextsWait)
+{
+    struct Seen {
+        smb::NetLevel level;
+        bool hourglass;
+        AnsiString status;
+        bool ownCursorShown;
+    };
+    std::vector<Seen> seen;
+    network->onOpen = [&](const smb::NetQuery& query) {
+        const QCursor* shown = QApplication::overrideCursor();
+        seen.push_back({query.level, shown && shown->shape() == Qt::WaitCursor, Form1->StatusBar1->SimpleText(),
+                        Form1->widget()->cursor().shape() != Qt::ArrowCursor});
+    };
+    CallHandler([] { Form1->btConnClick(Form1->btConn); });
+    selectWorkgroup(0);
+    selectComputer(0);
+    selectComputer(1);
+    network->onOpen = nullptr;
+
+    const AnsiString done = vcl::ansiFromUtf8("列举完成");
+    ASSERT_EQ(seen.size(), 5u);
+    EXPECT_EQ(seen[0].level, smb::NetLevel::TopLevel);
+    EXPECT_EQ(seen[1].level, smb::NetLevel::ProviderContainers);
+    EXPECT_EQ(seen[2].level, smb::NetLevel::WorkgroupComputers);
+    for (int i : {0, 1, 2})
+        EXPECT_TRUE(seen[i].hourglass) << i;
+    // The first share listing: no text yet, and the window's cursor from its resource.
+    EXPECT_EQ(seen[3].level, smb::NetLevel::ComputerShares);
+    EXPECT_EQ(seen[3].status, "");
+    EXPECT_TRUE(seen[3].ownCursorShown);
+    // The second: the text and the default cursor the first one ended with.
+    EXPECT_EQ(seen[4].status, done);
+    EXPECT_FALSE(seen[4].ownCursorShown);
+    EXPECT_FALSE(seen[3].hourglass || seen[4].hourglass);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(Form1->StatusBar1->SimpleText(), done);
+}
 
 // The trees as a person uses them: mouse presses and releases on the shown window.
 class BrowsingByMouse : public Browsing {

@@ -1,5 +1,6 @@
 // The drop-target rule, the shell copy, and copying between the folder views.
 
+#include "platform/win32/LastError.h"
 #include "platform/win32/Messages.h"
 #include "platform/win32/ShellDrop.h"
 #include "tests/unit/transfer/TransferFixture.h"
@@ -134,9 +135,15 @@ TEST_F(CopyBetweenViews, AFailingItemEndsTheDropAfterTheItemsBeforeIt)
     dropOnLower(Form1->ShellListView2, emptyPoint(Form1->ShellListView1));
     EXPECT_TRUE(QFileInfo::exists(share.filePath(QStringLiteral("one.txt"))));
     EXPECT_FALSE(QFileInfo::exists(share.filePath(QStringLiteral("two.txt"))));
+    // The failed drop does not read the view again: the copied item is not shown yet.
+    EXPECT_LT(indexOf(Form1->ShellListView1, "one.txt"), 0);
+    // The cause is the system's last error (the file is gone), not the shell's own
+    // result code.
     const auto boxes = takeRecordedBoxes();
     ASSERT_FALSE(boxes.empty());
-    EXPECT_EQ(boxes.back().text.rfind("System Error.  Code: ", 0), 0u) << boxes.back().text;
+    EXPECT_EQ(boxes.back().text.rfind("System Error.  Code: 2.\r\n" + win32::systemMessageText(ERROR_FILE_NOT_FOUND).substr(0, 10), 0),
+              0u)
+        << boxes.back().text;
 }
 
 TEST_F(CopyBetweenViews, TheUpperViewReceivesFromTheLowerOne)

@@ -139,4 +139,36 @@ TEST_F(ShellFileDrop, AnEmptyDropIsReleasedAndHandled)
     EXPECT_EQ(win32::liveDropCount(), 0);
 }
 
+
+// Each file is a step of its own: the view is read again after it, the drop point
+// is looked at again before the next one, and the folder found for the first file
+// stays the target where the point now lies on a file. The point is the empty row
+// below the view's three items: after the first copy that row holds an item.
+TEST_F(ShellFileDrop, EachFileIsFollowedByAReadAndTheTargetOutlivesAFileUnderThePoint)
+{
+    createFiles(here, {{"b.txt", "b"}, {"c.txt", "c"}});
+    const QPoint first = pointOn(Form1->ShellListView1, "sub");
+    const int row = pointOn(Form1->ShellListView1, "file.txt").y() - first.y();
+    const QPoint fourthRow(first.x(), first.y() + 3 * row);
+    ASSERT_GT(row, 0);
+    ASSERT_EQ(Form1->ShellListView1->GetItemAt(fourthRow.x(), fourthRow.y()), -1);
+    const std::vector<QString> files = {here.filePath(QStringLiteral("b.txt")), here.filePath(QStringLiteral("c.txt"))};
+
+    // After b.txt the fourth row is taken.txt, a file: c.txt still goes where b.txt went.
+    EXPECT_TRUE(drop(files, fourthRow));
+    EXPECT_EQ(contentOf(share.filePath(QStringLiteral("b.txt"))), "b");
+    EXPECT_EQ(contentOf(share.filePath(QStringLiteral("c.txt"))), "c");
+
+    // Folders made meanwhile show with the read after b.txt, and the fourth row is
+    // then a folder: c.txt goes into it.
+    QFile::remove(share.filePath(QStringLiteral("b.txt")));
+    QFile::remove(share.filePath(QStringLiteral("c.txt")));
+    Form1->ShellListView1->Refresh();
+    createFiles(share, {{"a1/", ""}, {"a2/", ""}, {"a3/", ""}});
+    EXPECT_TRUE(drop(files, fourthRow));
+    EXPECT_EQ(contentOf(share.filePath(QStringLiteral("b.txt"))), "b");
+    EXPECT_EQ(contentOf(share.filePath(QStringLiteral("sub/c.txt"))), "c");
+    EXPECT_TRUE(takeRecordedBoxes().empty());
+}
+
 } // namespace
