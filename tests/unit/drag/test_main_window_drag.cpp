@@ -10,6 +10,8 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -93,6 +95,61 @@ TEST_F(MainWindowDragTest, EitherViewDragsOntoTheOtherWithItsOwnCursor)
     moveOnto(upper);
     EXPECT_EQ(cursor(), crDrag);
     vcl::DragTracker::instance().cancel();
+}
+
+
+// A real mouse drag of a share's file onto this machine's view, through the
+// window's own drag-over and drop handlers as its resource binds them.
+class MainWindowCopyByDragTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(here.isValid() && share.isValid());
+        QFile file(share.filePath(QStringLiteral("report.txt")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("from the share");
+        file.close();
+        smb::installNetworkProviders({std::make_shared<smb::ScriptedNetwork>()});
+        Application->CreateForm(Form1);
+        Form1->Show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form1->widget()));
+        Form1->ShellListView2->SetRoot(winPath(here.path()));
+        Form1->ShellListView1->SetRoot(winPath(share.path()));
+        QApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        vcl::DragTracker::instance().cancel();
+        delete Form1;
+        Form1 = nullptr;
+        smb::installNetworkProviders({});
+        QApplication::processEvents();
+    }
+    static AnsiString winPath(QString path) { return vcl::fromQString(path.replace(QLatin1Char('/'), QLatin1Char('\\'))); }
+
+    QTemporaryDir here, share;
+};
+
+TEST_F(MainWindowCopyByDragTest, AShareFileDraggedOntoThisMachinesViewIsCopiedThere)
+{
+    TShellListView* lower = Form1->ShellListView1;
+    TShellListView* upper = Form1->ShellListView2;
+    ASSERT_EQ(lower->ItemCount(), 1);
+    QAbstractItemView* items = lower->activeView();
+    const QPoint at = items->visualRect(items->model()->index(0, 0)).center();
+    QTest::mousePress(items->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseMove(items->viewport(), at + QPoint(QApplication::startDragDistance() + 6, 0));
+    ASSERT_TRUE(vcl::DragTracker::instance().dragging());
+    QWidget* target = upper->activeView()->viewport();
+    const QPoint empty(target->width() - 10, target->height() - 10);
+    QTest::mouseMove(target, empty);
+    EXPECT_EQ(vcl::DragTracker::instance().cursor(), crDrag) << "this machine's view takes the drag";
+    QTest::mouseRelease(target, Qt::LeftButton, {}, empty);
+
+    QFile copied(here.filePath(QStringLiteral("report.txt")));
+    ASSERT_TRUE(copied.open(QIODevice::ReadOnly)) << "nothing arrived on this machine";
+    EXPECT_EQ(copied.readAll(), "from the share");
+    EXPECT_EQ(upper->ItemCount(), 1) << "the view shows the copy";
 }
 
 } // namespace
