@@ -7,6 +7,8 @@
 #include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
+#include <QTest>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 namespace {
@@ -61,6 +63,46 @@ TEST(LanWindow, TheLansWorkgroupsAppearInTheTreeAsTheProviderDeliversThem)
         EXPECT_EQ(Form1->TreeView1->Items->Item(i)->ImageIndex(), 1);
     EXPECT_TRUE(takeRecordedBoxes().empty());
     EXPECT_EQ(Screen->Cursor(), crDefault);
+    delete Form1;
+    Form1 = nullptr;
+}
+
+TTreeNode* nodeNamed(TTreeView* tree, const AnsiString& text)
+{
+    for (int i = 0; i < tree->Items->Count(); ++i)
+        if (tree->Items->Item(i)->Text() == text)
+            return tree->Items->Item(i);
+    return nullptr;
+}
+
+// The road to a share as a person takes it: the workgroup, the computer, and a
+// mouse click on the share, which opens it beside this machine and names it in
+// the bar above it.
+TEST(LanWindow, AClickOnAShareOpensItAndTheBarNamesIt)
+{
+    if (!inRole("client"))
+        GTEST_SKIP() << "runs inside the test LAN (run-lan-tests)";
+    takeRecordedBoxes();
+    Application->CreateForm(Form1);
+    Form1->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form1->widget()));
+    TTreeNode* homelab = nodeNamed(Form1->TreeView1, "HOMELAB");
+    ASSERT_NE(homelab, nullptr);
+    Form1->TreeView1->SetSelected(homelab);
+    TTreeNode* alpha = nodeNamed(Form1->TreeView2, "ALPHA");
+    ASSERT_NE(alpha, nullptr);
+    Form1->TreeView2->SetSelected(alpha);
+    TTreeNode* docs = nodeNamed(Form1->TreeView3, "ALPHA\\docs");
+    ASSERT_NE(docs, nullptr);
+
+    QTreeWidget* shares = Form1->TreeView3->treeWidget();
+    QTest::mouseClick(shares->viewport(), Qt::LeftButton, {}, shares->visualItemRect(docs->item()).center());
+    EXPECT_TRUE(takeRecordedBoxes().empty());
+    EXPECT_EQ(Form1->ShellListView1->Root(), "\\\\ALPHA\\docs");
+    EXPECT_GT(Form1->ShellListView1->ItemCount(), 0);
+    const AnsiString caption = vcl::ansiFromUtf8("  远程主机共享资源【ALPHA\\docs】");
+    EXPECT_EQ(Form1->RzPanel6->Caption(), caption);
+    EXPECT_EQ(Form1->RzPanel6->widget()->accessibleName(), vcl::toQString(caption));
     delete Form1;
     Form1 = nullptr;
 }
