@@ -106,6 +106,11 @@ public:
                 "\tname resolve order = lmhosts wins bcast host\n"
                 "\tdisable netbios = no\n"
                 "\tclient use kerberos = off\n"
+                // NetBIOS names (workgroups and computers in browse lists and name
+                // queries) travel in the sender's OEM code page: GBK (936) on the
+                // Chinese Windows networks this program is for.
+                "\tdos charset = CP936\n"
+                "\tunix charset = UTF-8\n"
                 // Names are looked up afresh for each new connection: a computer
                 // that has gone then fails at once, where a remembered address
                 // would have the library wait 20 s for its connection.

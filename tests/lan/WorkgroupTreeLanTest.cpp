@@ -56,7 +56,7 @@ TEST(LanWindow, TheLansWorkgroupsAppearInTheTreeAsTheProviderDeliversThem)
     expected.sort();
     std::vector<AnsiString> sortedExpected;
     for (const QString& wg : expected)
-        sortedExpected.push_back(wg.toStdString());
+        sortedExpected.push_back(vcl::utf8ToAnsi(wg.toStdString()));
     EXPECT_EQ(sortedShown, sortedExpected);
     EXPECT_EQ(shown, deliveredWorkgroups());
     for (int i = 0; i < Form1->TreeView1->Items->Count(); ++i)
@@ -103,6 +103,37 @@ TEST(LanWindow, AClickOnAShareOpensItAndTheBarNamesIt)
     const AnsiString caption = vcl::ansiFromUtf8("  远程主机共享资源【ALPHA\\docs】");
     EXPECT_EQ(Form1->RzPanel6->Caption(), caption);
     EXPECT_EQ(Form1->RzPanel6->widget()->accessibleName(), vcl::toQString(caption));
+    delete Form1;
+    Form1 = nullptr;
+}
+
+// A Chinese Windows network: the workgroup's and the computer's names travel in
+// GBK. They show as the user named them, and the road through them opens the share.
+TEST(LanWindow, GbkNamesShowAsWrittenAndLeadToTheShare)
+{
+    if (!inRole("client"))
+        GTEST_SKIP() << "runs inside the test LAN (run-lan-tests)";
+    const AnsiString workgroup = vcl::utf8ToAnsi(std::getenv("LANXFER_LAN_GBK_WORKGROUP"));
+    const AnsiString computer = vcl::utf8ToAnsi(std::getenv("LANXFER_LAN_GBK_COMPUTER"));
+    const AnsiString share = computer + "\\" + vcl::utf8ToAnsi("账目");
+    takeRecordedBoxes();
+    Application->CreateForm(Form1);
+
+    TTreeNode* wg = nodeNamed(Form1->TreeView1, workgroup);
+    ASSERT_TRUE(wg) << ::testing::PrintToString(nodeTexts(Form1->TreeView1));
+    Form1->TreeView1->SetSelected(wg);
+    EXPECT_EQ(nodeTexts(Form1->TreeView2), std::vector<AnsiString>{computer});
+    ASSERT_TRUE(nodeNamed(Form1->TreeView2, computer));
+    Form1->TreeView2->SetSelected(nodeNamed(Form1->TreeView2, computer));
+    EXPECT_EQ(nodeTexts(Form1->TreeView3), std::vector<AnsiString>{share});
+    ASSERT_TRUE(nodeNamed(Form1->TreeView3, share));
+    Form1->TreeView3->SetSelected(nodeNamed(Form1->TreeView3, share));
+    CallHandler([] { Form1->TreeView3Click(Form1->TreeView3); });
+
+    EXPECT_TRUE(takeRecordedBoxes().empty());
+    EXPECT_EQ(Form1->ShellListView1->Root(), "\\\\" + share);
+    ASSERT_EQ(Form1->ShellListView1->ItemCount(), 1);
+    EXPECT_EQ(Form1->ShellListView1->Items()->Item(0)->Caption(), vcl::utf8ToAnsi("一月.txt"));
     delete Form1;
     Form1 = nullptr;
 }
