@@ -169,7 +169,7 @@ std::vector<std::string> serversOf(const std::vector<AnsiString>& texts)
 
 class ProcessRunner final : public Runner {
 public:
-    ProcessRunner(const CopyParams& params, worker::JobMode mode, bool failIfExists)
+    ProcessRunner(const CopyParams& params, worker::JobMode mode, bool failIfExists) : m_mode(mode)
     {
         int fds[2];
         if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) {
@@ -271,7 +271,9 @@ private:
         }
         case worker::Msg::NeedCredentials: {
             const std::string server = m.text(0);
-            auto c = smb::promptForCredentials(server, m.text(1));
+            // The plain file copy asks nobody: it works with what is known, or fails.
+            auto c = m_mode == worker::JobMode::CopyFile ? std::nullopt
+                                                         : smb::promptForCredentials(server, m.text(1));
             if (c) {
                 m_prompted[server] = *c;
                 sendCredentials(server, *c);
@@ -303,6 +305,7 @@ private:
     CopyResult m_result;
     bool m_done = false;
     std::map<std::string, smb::Credentials> m_prompted;
+    worker::JobMode m_mode;
 };
 
 bool touchesSmb(const std::vector<AnsiString>& texts)

@@ -113,6 +113,28 @@ std::optional<UncPath> parseUnc(const QString& text)
     return path;
 }
 
+namespace {
+// Whether a refusal came from the logon or the share itself, which other
+// credentials may pass, rather than from an operation that the logged-on user
+// may not do (a write on a read-only share, a denied folder), which no answer
+// changes. Asked only after a refusal: the share's root is looked at on the same
+// connection.
+bool logonRefused(const std::shared_ptr<SmbContext>& context, const std::string& server, const std::string& share)
+{
+    if (share.empty())
+        return true; // a share list is refused only at the logon
+    SMBCCTX* c = context->get();
+    if (!c)
+        return false;
+    const std::string url = "smb://" + encodeUrlComponent(server) + "/" + encodeUrlComponent(share);
+    struct stat st {};
+    errno = 0;
+    if (smbc_getFunctionStat(c)(c, url.c_str(), &st) == 0)
+        return false;
+    return refused(errnoOr(EIO));
+}
+} // namespace
+
 int withServer(const std::string& server, const std::string& share,
                const std::function<int(const std::shared_ptr<SmbContext>&)>& op, bool askUser, int* answers)
 {
@@ -121,20 +143,25 @@ int withServer(const std::string& server, const std::string& share,
         *answers = 0;
     if (!networkInterfacesUp())
         return ENETDOWN;
-    int err = op(contextFor(server));
-    // A refusal of the guest, or of what was remembered: ask the user. Each answer
-    // gets a context of its own, so no cached connection of another logon stands in.
+    std::shared_ptr<SmbContext> context = contextFor(server);
+    int err = op(context);
+    // The server refused the guest, or what was remembered: ask the user. Each
+    // answer gets a context of its own, so no cached connection of another logon
+    // stands in.
     for (int attempt = 0; askUser && refused(err) && attempt < 3; ++attempt) {
+        if (!logonRefused(context, server, share))
+            break;
         std::optional<Credentials> answer = promptForCredentials(server, share);
         if (!answer)
             break;
         if (answers)
             ++*answers;
-        std::shared_ptr<SmbContext> context = makeContext(answer);
+        context = makeContext(answer);
         err = op(context);
-        if (!refused(err)) {
+        if (!refused(err) || !logonRefused(context, server, share)) {
             rememberCredentials(server, *answer);
             keep(server, context, answer);
+            break;
         }
     }
     return err;

@@ -2,8 +2,11 @@
 // Files and folders on SMB shares, addressed by UNC text ("\\ALPHA\docs\a.txt";
 // '/' is accepted as a separator too). Every call goes over SMB2/3 with a
 // User-logon context: the credentials remembered for the server (SmbCredentials.h),
-// else a guest logon; when the server refuses (EACCES/EPERM) the credential prompt
-// is asked, up to three times, and the answer that worked is remembered. One
+// else a guest logon; when the server refuses the logon or the share (EACCES/EPERM
+// at the share's root too) the credential prompt is asked, up to three times, and
+// the answer that logged on is remembered. An operation refused on a connection
+// that works (a read-only share, a denied folder) fails with EACCES and asks
+// nothing. One
 // context per server is kept for the process, so its connections are reused.
 //
 // Errors are errno values (0 = success): ENOENT for a missing file, share or

@@ -352,6 +352,11 @@ TEST_F(LanCopy, AShareThatWantsALogonAsksOnceAndFailuresGiveTheirCause)
         return smb::Credentials{env("LANXFER_LAN_USER"), "", env("LANXFER_LAN_PASSWORD")};
     });
     const AnsiString target = ansi(QStringLiteral("\\\\BRAVO\\private\\") + m_name);
+    // The plain file copy never asks: without a known logon it fails.
+    EXPECT_FALSE(CopyFileA(win(local(QStringLiteral("for-alice.txt"))).c_str(),
+                           ansi(QStringLiteral("\\\\BRAVO\\private\\plain.txt")).c_str(), TRUE));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(asked, 0);
     EXPECT_EQ(shellCopy(win(local(QStringLiteral("for-alice.txt"))), target), 0) << GetLastError();
     EXPECT_EQ(asked, 1);
     // The answer is remembered: the way back asks nothing.
@@ -359,7 +364,6 @@ TEST_F(LanCopy, AShareThatWantsALogonAsksOnceAndFailuresGiveTheirCause)
     EXPECT_TRUE(CopyFileA(copied.c_str(), win(local(QStringLiteral("back.txt"))).c_str(), TRUE)) << GetLastError();
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(readAll(local(QStringLiteral("back.txt"))), QByteArray("hello alice"));
-    smb::setCredentialPrompt({});
     smb::forgetCredentials("BRAVO");
     // BRAVO keeps its share beside ALPHA's on this machine.
     QString bravo = m_server;
@@ -373,16 +377,21 @@ TEST_F(LanCopy, AShareThatWantsALogonAsksOnceAndFailuresGiveTheirCause)
         const char* named;
     } cases[] = {
         {"\\\\ALPHA\\nosuchshare", ERROR_BAD_NETPATH, "nosuchshare"},
-        {"\\\\CHARLIE\\reports", ERROR_ACCESS_DENIED, "for-alice.txt"}, // a read-only share
+        // A read-only share: the guest is logged on, only the write is refused, so
+        // no logon is asked for.
+        {"\\\\CHARLIE\\reports", ERROR_ACCESS_DENIED, "for-alice.txt"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target);
+        asked = 0;
         EXPECT_NE(shellCopy(win(local(QStringLiteral("for-alice.txt"))), c.target), 0);
         EXPECT_EQ(GetLastError(), c.error);
+        EXPECT_EQ(asked, 0);
         auto boxes = takeRecordedBoxes();
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_NE(boxes[0].text.find(c.named), std::string::npos) << boxes[0].text;
     }
+    smb::setCredentialPrompt({});
 }
 
 } // namespace
