@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <set>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -233,6 +234,9 @@ struct CopyJob::Context {
     FileSystem& local;
     FileSystem* smb;
     CopyResult result;
+    // The folders this copy made, by identity: a linked folder in the source that
+    // leads to one of them would copy the copy into itself.
+    std::set<std::pair<std::uint64_t, std::uint64_t>> made;
 
     FileSystem* fs(const FsPath& p) { return p.smb ? smb : &local; }
 };
@@ -252,9 +256,10 @@ DWORD CopyJob::fail(Context& c, DWORD error, const FsPath& item)
     return error;
 }
 
-void CopyJob::measure(Context& c, const FsPath& source, const FsStat& st, int depth)
+void CopyJob::measure(Context& c, const FsPath& source, const FsStat& st, int depth,
+                      std::vector<std::pair<std::uint64_t, std::uint64_t>>& chain)
 {
-    if (m_cancel || depth > 64)
+    if (m_cancel || depth > kMaxDepth)
         return;
     if (!st.directory) {
         m_progress.bytesTotal += st.size;
@@ -262,15 +267,24 @@ void CopyJob::measure(Context& c, const FsPath& source, const FsStat& st, int de
         return;
     }
     FileSystem* fs = c.fs(source);
+    std::pair<std::uint64_t, std::uint64_t> id;
+    const bool known = fs->identity(source, id);
+    if (known) {
+        if (std::find(chain.begin(), chain.end(), id) != chain.end())
+            return; // a loop: the copy stops there
+        chain.push_back(id);
+    }
     std::vector<std::string> names;
     fs->list(source, names);
     for (const std::string& name : names) {
         if (m_cancel)
-            return;
+            break;
         FsStat child;
-        if (fs->stat(source.child(name), child) == 0 && ((child.directory && !child.link) || child.regular))
-            measure(c, source.child(name), child, depth + 1);
+        if (fs->stat(source.child(name), child) == 0 && (child.directory || child.regular))
+            measure(c, source.child(name), child, depth + 1, chain);
     }
+    if (known)
+        chain.pop_back();
 }
 
 CopyResult CopyJob::run(FileSystem& local, FileSystem* smbFs)
@@ -354,8 +368,10 @@ CopyResult CopyJob::run(FileSystem& local, FileSystem* smbFs)
         }
     }
 
-    for (const Item& item : items)
-        measure(c, item.path, item.st, 0);
+    for (const Item& item : items) {
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> chain;
+        measure(c, item.path, item.st, 0, chain);
+    }
     for (const Item& item : items) {
         if (m_cancel) {
             fail(c, ERROR_CANCELLED, item.path);
@@ -412,13 +428,16 @@ DWORD CopyJob::copyFolderInto(Context& c, const FsPath& source, const FsStat& st
 {
     FileSystem& sourceFs = *c.fs(source);
     FileSystem& targetFs = *c.fs(folder);
+    // Linked folders are followed, so a link that leads back up the tree, or into
+    // the copy being made, is a loop: the copy fails there, naming the link.
     std::pair<std::uint64_t, std::uint64_t> id;
     const bool known = sourceFs.identity(source, id);
     if (known) {
-        for (const auto& seen : chain)
-            if (seen == id)
-                return 0; // a link back up the tree: its contents are being copied already
+        if (std::find(chain.begin(), chain.end(), id) != chain.end() || c.made.count(id))
+            return fail(c, ERROR_CANT_RESOLVE_FILENAME, source);
         chain.push_back(id);
+    } else if (source.parts.size() > std::size_t(kMaxDepth)) {
+        return fail(c, ERROR_CANT_RESOLVE_FILENAME, source); // no identity to see a loop by
     }
     m_progress.setCurrent(source.text());
 
@@ -438,6 +457,9 @@ DWORD CopyJob::copyFolderInto(Context& c, const FsPath& source, const FsStat& st
     }
     if (e)
         return fail(c, e, source);
+    std::pair<std::uint64_t, std::uint64_t> madeId;
+    if (targetFs.identity(destination, madeId))
+        c.made.insert(madeId);
 
     std::vector<std::string> names;
     if ((e = sourceFs.list(source, names)))
@@ -451,15 +473,11 @@ DWORD CopyJob::copyFolderInto(Context& c, const FsPath& source, const FsStat& st
                 continue; // gone since the listing, or a dangling link
             return fail(c, e, childPath);
         }
-        // A linked folder inside the tree is not followed: it may lead back into
-        // the tree, or into the copy being made, or to the whole disk.
-        if (childSt.directory && childSt.link)
-            continue;
         if ((e = copyItem(c, childPath, childSt, destination, chain)))
             return e;
     }
     targetFs.setFolderTimes(destination, st.mtimeSec, st.mtimeNsec);
-    if (known && !chain.empty() && chain.back() == id)
+    if (known)
         chain.pop_back();
     return 0;
 }

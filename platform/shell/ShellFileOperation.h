@@ -75,7 +75,8 @@ public:
     virtual DWORD renameReplace(const FsPath& from, const FsPath& to) = 0;
     virtual DWORD removeFile(const FsPath& path) = 0;
     virtual DWORD setFolderTimes(const FsPath& path, std::int64_t sec, long nsec) = 0;
-    // The identity of a local folder (device, inode), to see loops through links.
+    // The identity of a local folder (device, inode), to see loops through linked
+    // folders, which a copy follows.
     virtual bool identity(const FsPath&, std::pair<std::uint64_t, std::uint64_t>&) { return false; }
 };
 
@@ -154,7 +155,10 @@ private:
     DWORD copyFileInto(Context& c, const FsPath& source, const FsStat& st, const FsPath& folder);
     DWORD copyFolderInto(Context& c, const FsPath& source, const FsStat& st, const FsPath& folder,
                          std::vector<std::pair<std::uint64_t, std::uint64_t>>& chain);
-    void measure(Context& c, const FsPath& source, const FsStat& st, int depth);
+    void measure(Context& c, const FsPath& source, const FsStat& st, int depth,
+                 std::vector<std::pair<std::uint64_t, std::uint64_t>>& chain);
+    // Folders nested deeper than this, where no identity shows a loop, are one.
+    static constexpr int kMaxDepth = 256;
     DWORD fail(Context& c, DWORD error, const FsPath& item);
 
     CopyParams m_params;

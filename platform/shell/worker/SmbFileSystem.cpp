@@ -118,9 +118,10 @@ public:
         std::vector<smb::SmbDirItem> items;
         if (int err = smb::smbListDir(uncOf(folder), items))
             return win32Of(err);
+        // Reparse points (links on the server) are listed too: the server follows
+        // them or answers why not, and a copy never leaves them out unseen.
         for (const smb::SmbDirItem& item : items)
-            if (!item.link) // never follow a reparse point on the server
-                names.push_back(item.name.toStdString());
+            names.push_back(item.name.toStdString());
         return 0;
     }
     DWORD makeFolder(const FsPath& path) override

@@ -494,20 +494,36 @@ TEST(CopyPaths, NameListsAndCollisionNames)
 
 namespace {
 
-TEST_F(CopyTest, LinkedFoldersInsideATreeAreNotFollowed)
+TEST_F(CopyTest, LinkedFoldersInsideATreeAreCopiedAndALoopFailsNamingTheLink)
 {
-    // A link back to the folder that receives the copy: following it would copy
-    // the copy into itself without end.
-    createFiles({{"x/S/", ""}, {"x/S/a.txt", "a"}, {"x/S/file-link-target.txt", "t"}});
-    ASSERT_EQ(::symlink(path("x").c_str(), path("x/S/up").c_str()), 0);
-    ASSERT_EQ(::symlink(path("x/S").c_str(), path("x/S/self").c_str()), 0);
-    ASSERT_EQ(::symlink(path("x/S/file-link-target.txt").c_str(), path("x/S/file-link").c_str()), 0);
+    // Links that lead out of the tree: copied as what they name.
+    createFiles({{"x/S/", ""}, {"x/S/a.txt", "a"}, {"x/E/", ""}, {"x/E/e.txt", "e"}, {"x/S/t.txt", "t"}});
+    ASSERT_EQ(::symlink(path("x/E").c_str(), path("x/S/ext").c_str()), 0);
+    ASSERT_EQ(::symlink(path("x/S/t.txt").c_str(), path("x/S/file-link").c_str()), 0);
     ASSERT_EQ(shellCopy(win("x/S"), win("x")), 0);
-    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(path("x/Copy of S/a.txt"))));
-    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(path("x/Copy of S/up"))));
-    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(path("x/Copy of S/self"))));
-    // A linked file is copied as the file it names.
-    EXPECT_TRUE(QFileInfo(QString::fromStdString(path("x/Copy of S/file-link"))).isFile());
+    EXPECT_EQ(read("x/Copy of S/ext/e.txt"), "e");
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(path("x/Copy of S/ext"))).isDir());
+    EXPECT_FALSE(QFileInfo(QString::fromStdString(path("x/Copy of S/ext"))).isSymLink());
+    EXPECT_EQ(read("x/Copy of S/file-link"), "t");
+    EXPECT_TRUE(takeRecordedBoxes().empty());
+
+    // Loops: back up the tree, and into the folder that receives the copy (which
+    // would copy the copy into itself without end).
+    struct Loop {
+        const char* name;
+        const char* leadsTo;
+    } loops[] = {{"self", "y/L"}, {"up", "y"}};
+    for (const Loop& l : loops) {
+        SCOPED_TRACE(l.name);
+        QDir(QString::fromStdString(path("y"))).removeRecursively();
+        createFiles({{"y/L/", ""}, {"y/L/a.txt", "a"}});
+        ASSERT_EQ(::symlink(path(l.leadsTo).c_str(), path(std::string("y/L/") + l.name).c_str()), 0);
+        EXPECT_NE(shellCopy(win("y/L"), win("y")), 0);
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_CANT_RESOLVE_FILENAME));
+        auto boxes = takeRecordedBoxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].text.find(l.name), std::string::npos) << boxes[0].text;
+    }
 }
 
 TEST_F(CopyTest, NamesThatAreNoUtf8ShowInTheFolderAndCopyByteForByte)
