@@ -1,5 +1,7 @@
 #include "platform/shell/ShellFileOperation.h"
 
+#include "platform/shell/Temporaries.h"
+
 #include "platform/smb/SmbContext.h"
 #include "platform/win32/LastError.h"
 
@@ -84,15 +86,6 @@ AnsiString CopyProgress::current() const
 
 // ---- copying one file ------------------------------------------------------
 
-std::string makeTemporaryName()
-{
-    static std::atomic<unsigned> counter{0};
-    std::random_device device;
-    char text[64];
-    std::snprintf(text, sizeof text, ".~lanxfer-%d-%u-%08x.part", int(::getpid()), counter++, unsigned(device()));
-    return text;
-}
-
 DWORD commitTemporary(FileSystem& fs, const FsPath& temporary, const FsPath& target)
 {
     return fs.renameNoReplace(temporary, target);
@@ -123,7 +116,7 @@ DWORD commitIntoFolder(FileSystem& fs, const FsPath& temporary, const FsPath& fo
         if (fs.stat(destination, existing) == 0 && existing.directory)
             break; // a file never replaces a folder
         if (rule == Collision::Ask && !(confirm && confirm(destination.text()))) {
-            fs.removeFile(temporary);
+            removeTemporary(fs, temporary);
             skipped = true;
             return 0;
         }
@@ -132,7 +125,7 @@ DWORD commitIntoFolder(FileSystem& fs, const FsPath& temporary, const FsPath& fo
     }
     }
     if (e)
-        fs.removeFile(temporary);
+        removeTemporary(fs, temporary);
     return e;
 }
 
@@ -160,6 +153,7 @@ DWORD copyToTemporary(FileSystem& sourceFs, const FsPath& source, const FsStat& 
     std::unique_ptr<FsReader> reader;
     if (DWORD e = sourceFs.openRead(source, reader))
         return e;
+    sweepStaleTemporaries(targetFs, folder);
     std::unique_ptr<FsWriter> writer;
     DWORD e = 0;
     for (int attempt = 0; attempt < 10; ++attempt) {
@@ -197,7 +191,7 @@ DWORD copyToTemporary(FileSystem& sourceFs, const FsPath& source, const FsStat& 
     if (!e)
         e = closeError;
     if (e)
-        targetFs.removeFile(temporary);
+        removeTemporary(targetFs, temporary);
     return e;
 }
 
@@ -222,7 +216,7 @@ DWORD copyOneFile(FileSystem& sourceFs, const FsPath& source, FileSystem& target
         return e;
     e = failIfExists ? commitTemporary(targetFs, temporary, target) : targetFs.renameReplace(temporary, target);
     if (e) {
-        targetFs.removeFile(temporary);
+        removeTemporary(targetFs, temporary);
         return e == ERROR_ALREADY_EXISTS ? ERROR_FILE_EXISTS : e;
     }
     return 0;
@@ -444,6 +438,7 @@ DWORD CopyJob::copyFolderInto(Context& c, const FsPath& source, const FsStat& st
     const std::string name = source.name();
     FsPath destination = folder.child(name);
     DWORD e = 0;
+    bool merged = false;
     for (int n = 0; n < 10000; ++n) {
         destination = folder.child(n == 0 ? name : collisionName(name, n));
         e = targetFs.makeFolder(destination);
@@ -452,6 +447,7 @@ DWORD CopyJob::copyFolderInto(Context& c, const FsPath& source, const FsStat& st
         if (m_params.collision != Collision::Rename) {
             FsStat existing;
             e = targetFs.stat(destination, existing) == 0 && existing.directory ? 0 : ERROR_ALREADY_EXISTS;
+            merged = true;
             break; // merge into the folder that is there
         }
     }
@@ -460,6 +456,8 @@ DWORD CopyJob::copyFolderInto(Context& c, const FsPath& source, const FsStat& st
     std::pair<std::uint64_t, std::uint64_t> madeId;
     if (targetFs.identity(destination, madeId))
         c.made.insert(madeId);
+    if (!merged)
+        noteFreshFolder(destination);
 
     std::vector<std::string> names;
     if ((e = sourceFs.list(source, names)))

@@ -168,13 +168,11 @@ private:
 
 // ---- committing a finished file ----------------------------------------------
 //
-// Data is written under a temporary name in the target folder (makeTemporaryName)
-// and shows under its real name only when it is whole, by one rename that never
-// replaces what holds that name. Whoever writes the temporary (one writer, or
-// several writing ranges of it) ends with these.
-
-// A fresh hidden name for a temporary file in a folder.
-std::string makeTemporaryName();
+// Data is written under a temporary name in the target folder (Temporaries.h:
+// makeTemporaryName, sweepStaleTemporaries before the first one in a folder,
+// removeTemporary) and shows under its real name only when it is whole, by one
+// rename that never replaces what holds that name. Whoever writes the temporary
+// (one writer, or several writing ranges of it) ends with these.
 
 // Moves the finished `temporary` to `target`, never replacing anything there.
 // 0; ERROR_ALREADY_EXISTS when the name is taken (the temporary stays, so the

@@ -4,6 +4,7 @@
 // names that clash there, a share that wants a logon, and paths that lead
 // nowhere. What the server stored is read from its own folder, byte for byte.
 
+#include "platform/shell/Temporaries.h"
 #include "platform/smb/SmbCredentials.h"
 #include "platform/vcl/System.h"
 #include "platform/win32/LastError.h"
@@ -522,6 +523,48 @@ TEST_F(LanCopy, ASourceThatShrinksWhileItIsCopiedFailsWithABoxNamingIt)
         EXPECT_NE(boxes[0].text.find("shrinking.bin"), std::string::npos) << boxes[0].text;
         EXPECT_TRUE(QDir(w.targetFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
     }
+}
+
+} // namespace
+
+namespace {
+
+// The copy helpers this process started.
+void killCopyHelpers()
+{
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string pid, comm, state;
+        pid_t parent = 0;
+        stat >> pid >> comm >> state >> parent;
+        if (parent == ::getpid() && comm.rfind("(lanxfer-copy", 0) == 0)
+            ::kill(pid_t(std::stol(pid)), SIGKILL);
+    }
+}
+
+// A copy whose helper dies leaves its temporary on the share; the next copy into
+// that folder removes it, and leaves alone the temporary of a copy that still runs
+// (this process's, as far as its name tells).
+TEST_F(LanCopy, TheNextCopyIntoAFolderRemovesTheTemporaryOfACopyThatDied)
+{
+    writeAll(local(QStringLiteral("big.bin")), randomBytes(48u << 20, 11));
+    writeAll(local(QStringLiteral("small.txt")), "small");
+    const QString running = QString::fromStdString(shell::makeTemporaryName());
+    writeAll(m_server + QLatin1Char('/') + running, "still being written");
+
+    FaultAt fault([&] { return temporarySize(m_server) >= (8 << 20); }, [] { killCopyHelpers(); });
+    EXPECT_NE(shellCopy(win(local(QStringLiteral("big.bin"))), ansi(m_unc)), 0);
+    ASSERT_TRUE(fault.join());
+    takeRecordedBoxes();
+    const QStringList all = {QStringLiteral(".~lanxfer-*.part")};
+    ASSERT_EQ(QDir(m_server).entryList(all, QDir::Files | QDir::Hidden).size(), 2) << "the dead copy's temporary stays";
+
+    EXPECT_EQ(shellCopy(win(local(QStringLiteral("small.txt"))), ansi(m_unc)), 0) << GetLastError();
+    EXPECT_EQ(QDir(m_server).entryList(all, QDir::Files | QDir::Hidden), QStringList{running});
+    EXPECT_EQ(readAll(m_server + QStringLiteral("/small.txt")), QByteArray("small"));
 }
 
 } // namespace

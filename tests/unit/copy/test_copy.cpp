@@ -3,6 +3,7 @@
 
 #include "platform/shell/ShellFileOperation.h"
 #include "platform/shell/ShellNamespace.h"
+#include "platform/shell/Temporaries.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/win32/LastError.h"
 #include "platform/win32/ShellApi.h"
@@ -25,6 +26,8 @@
 #include <thread>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <csignal>
 #include <unistd.h>
 #include <fcntl.h>
 
@@ -539,6 +542,56 @@ TEST_F(CopyTest, NamesThatAreNoUtf8ShowInTheFolderAndCopyByteForByte)
     EXPECT_EQ(read("dst/" + name), "bytes");
     ASSERT_EQ(shellCopy(win("src"), win("dst")), 0) << GetLastError();
     EXPECT_EQ(read("dst/src/" + name), "bytes");
+}
+
+// Temporaries that copies left behind: a later copy into the folder removes those
+// whose writer is gone for certain, and nothing else.
+TEST_F(CopyTest, ACopyIntoAFolderRemovesTheTemporariesOfCopiesThatEnded)
+{
+    createFiles({{"src/new.txt", "new"}, {"dst/", ""}});
+    using shell::TemporaryOwner;
+    const pid_t ended = ::fork();
+    if (ended == 0)
+        ::_exit(0);
+    ::waitpid(ended, nullptr, 0);
+    const pid_t running = ::fork();
+    if (running == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    TemporaryOwner earlierBoot = TemporaryOwner::thisProcess();
+    earlierBoot.boot = earlierBoot.boot == "00000000" ? "11111111" : "00000000";
+    TemporaryOwner reused = TemporaryOwner::ofProcess(running);
+    reused.started += 1; // its number, but another process
+    TemporaryOwner otherMachine = TemporaryOwner::ofProcess(ended);
+    otherMachine.host = otherMachine.host == "ffffffff" ? "eeeeeeee" : "ffffffff";
+    const std::string gone[] = {
+        shell::makeTemporaryName(TemporaryOwner::ofProcess(ended)),
+        shell::makeTemporaryName(earlierBoot),
+        shell::makeTemporaryName(reused),
+    };
+    const std::string kept[] = {
+        shell::makeTemporaryName(TemporaryOwner::ofProcess(running)),
+        shell::makeTemporaryName(TemporaryOwner::thisProcess()), // being written here
+        shell::makeTemporaryName(otherMachine),
+        ".~lanxfer-123-0-0000abcd.part", // a form of its own: not ours to judge
+        "notes.part",
+    };
+    for (const std::string& name : gone)
+        createFiles({{"dst/" + name, "half"}});
+    for (const std::string& name : kept)
+        createFiles({{"dst/" + name, "half"}});
+
+    ASSERT_EQ(shellCopy(win("src/new.txt"), win("dst")), 0);
+    ::kill(running, SIGKILL);
+    ::waitpid(running, nullptr, 0);
+    QStringList expected{QStringLiteral("new.txt")};
+    for (const std::string& name : kept)
+        expected << QString::fromStdString(name);
+    expected.sort();
+    QStringList got = entries("dst");
+    got.sort();
+    EXPECT_EQ(got.join(QLatin1Char('\n')).toStdString(), expected.join(QLatin1Char('\n')).toStdString());
 }
 
 TEST_F(CopyTest, APipeIsNoFileToCopy)
