@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QStorageInfo>
 
 #include <algorithm>
@@ -76,13 +77,18 @@ bool listLocalFolder(const win32::Location& folder, std::vector<ShellItem>& item
 }
 } // namespace
 
+QString desktopFolder()
+{
+    const QString xdg = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    return !xdg.isEmpty() && QFileInfo(xdg).isDir() ? xdg : QDir::homePath();
+}
+
 AnsiString ShellItem::parsingName() const
 {
     switch (kind) {
     case ItemKind::Desktop: {
         // The desktop's own folder on disk, as the file manager shows it.
-        const QString desktop = QDir::homePath() + QStringLiteral("/Desktop");
-        return win32::Location::fromPosixText(QFileInfo(desktop).isDir() ? desktop : QDir::homePath()).text();
+        return win32::Location::fromPosixText(desktopFolder()).text();
     }
     case ItemKind::MyComputer: return kMyComputerGuid;
     case ItemKind::Network: return kNetworkGuid;
@@ -140,6 +146,8 @@ bool listFolder(const ShellItem& folder, std::vector<ShellItem>& items)
         items.push_back(myComputerItem());
         items.push_back(networkItem());
         items.push_back(internetItem());
+        // Then the files of the desktop's own folder, so that what is copied there shows.
+        listLocalFolder(win32::Location::fromPosixText(desktopFolder()), items);
         return true;
     case ItemKind::MyComputer: {
         items.push_back({ItemKind::Drive, QDir::homePath(), QStringLiteral("Home (%1)").arg(QDir::homePath())});

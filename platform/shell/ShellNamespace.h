@@ -33,6 +33,8 @@ struct ShellItem {
 };
 
 ShellItem desktopItem();
+// The desktop's folder on disk: the user's desktop directory, else the home folder.
+QString desktopFolder();
 ShellItem myComputerItem();
 ShellItem networkItem();
 ShellItem internetItem();

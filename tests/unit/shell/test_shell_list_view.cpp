@@ -3,6 +3,8 @@
 
 #include "platform/shell/ShellListView.h"
 #include "platform/vcl/Forms.h"
+#include "platform/win32/ShellApi.h"
+#include "tests/support/Guards.h"
 #include "tests/support/PlatformTest.h"
 
 #include <QAction>
@@ -25,6 +27,10 @@ namespace {
 // A temporary folder holding the given entries; a name ending in "/" is a folder.
 class ShellFolderTest : public ::testing::Test {
 protected:
+    // The desktop lists its folder's files: give it a home of the test's own.
+    void SetUp() override { ASSERT_TRUE(QDir().mkpath(home(QStringLiteral("Desktop")))); }
+    QString home(const QString& name) const { return m_homeDir.path() + QLatin1Char('/') + name; }
+    static AnsiString win(QString posix) { return vcl::fromQString(posix.replace(QLatin1Char('/'), QLatin1Char('\\'))); }
     void createFiles(std::initializer_list<const char*> entries)
     {
         for (const char* entry : entries) {
@@ -81,6 +87,9 @@ protected:
     }
 
     QTemporaryDir m_dir{QDir::tempPath() + QStringLiteral("/lanxfer-shell-XXXXXX")};
+    QTemporaryDir m_homeDir;
+    ScopedEnv m_home{"HOME", m_homeDir.path().toUtf8()};
+    ScopedEnv m_config{"XDG_CONFIG_HOME", home(QStringLiteral(".config")).toUtf8()};
 };
 
 TEST_F(ShellFolderTest, ListsFoldersFirstThenNamesAndLeavesHiddenItemsOut)
@@ -138,6 +147,28 @@ TEST_F(ShellFolderTest, RootTakesOnlyNewTextsThatTheShellResolves)
     view->SetRoot("RFMYCOMPUTER");
     EXPECT_EQ(view->RootFolder(), computer);
     EXPECT_EQ(view->Root(), "rfMyComputer");
+}
+
+TEST_F(ShellFolderTest, TheDesktopListsItsOwnFolderAfterItsThreeVirtualItems)
+{
+    for (const char* name : {"Desktop/note.txt", "in-home.txt"}) {
+        QFile file(home(QString::fromUtf8(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    auto view = makeView("rfDesktop");
+    EXPECT_EQ(names(*view), (std::vector<std::string>{"My Computer", "My Network Places", "Internet", "note.txt"}));
+    // A copy into the desktop's folder shows once the view reads it again.
+    const AnsiString desktop = view->RootFolder()->PathName();
+    EXPECT_EQ(desktop, win(home(QStringLiteral("Desktop"))));
+    ASSERT_TRUE(CopyFileA(win(home(QStringLiteral("in-home.txt"))).c_str(), (desktop + "\\copied.txt").c_str(), TRUE));
+    view->Refresh();
+    EXPECT_GE(indexOf(*view, "copied.txt"), 3);
+
+    // Without a desktop folder the desktop is the home folder.
+    ASSERT_TRUE(QDir(home(QStringLiteral("Desktop"))).removeRecursively());
+    view->Refresh();
+    EXPECT_EQ(view->RootFolder()->PathName(), win(m_homeDir.path()));
+    EXPECT_GE(indexOf(*view, "in-home.txt"), 3);
 }
 
 TEST_F(ShellFolderTest, BackClimbsToTheDesktopAndStopsThere)
