@@ -199,6 +199,11 @@ DWORD checkSourceUnchanged(FileSystem& fs, const FsPath& source, const FsStat& b
 DWORD copyOneFile(FileSystem& sourceFs, const FsPath& source, FileSystem& targetFs,
                   const FsPath& target, bool failIfExists, std::size_t blockSize = 1 << 20);
 
+// The copy worker's executable: beside the program (a build tree), where an
+// installation puts it relative to the program, in the build tree, else under the
+// configured prefix.
+std::string copyWorkerPath();
+
 // The text of an error box for a failed item: names the file and gives the
 // system's message for the code.
 AnsiString copyErrorText(const AnsiString& item, DWORD error);

@@ -140,20 +140,6 @@ private:
     bool m_done = false;
 };
 
-std::string workerPath()
-{
-    if (QCoreApplication::instance()) {
-        const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/lanxfer-copyworker");
-        if (QFileInfo(beside).isExecutable())
-            return beside.toStdString();
-    }
-#ifdef LANXFER_COPYWORKER_BUILD_PATH
-    return LANXFER_COPYWORKER_BUILD_PATH;
-#else
-    return "/usr/libexec/lanxfer/lanxfer-copyworker";
-#endif
-}
-
 // The servers a job touches, for their remembered credentials.
 std::vector<std::string> serversOf(const std::vector<AnsiString>& texts)
 {
@@ -179,7 +165,7 @@ public:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fds[1], worker::kChannelFd);
-        const std::string path = workerPath();
+        const std::string path = copyWorkerPath();
         char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
         int rc = ::posix_spawn(&m_pid, path.c_str(), &actions, nullptr, argv, environ);
         posix_spawn_file_actions_destroy(&actions);
@@ -369,6 +355,21 @@ CopyResult runModal(Runner& runner, HWND hwnd, bool showProgress)
 } // namespace
 
 void setLocalCopyFileSystem(FileSystemFactory factory) { localFactory() = std::move(factory); }
+
+std::string copyWorkerPath()
+{
+    std::vector<QString> candidates;
+    if (QCoreApplication::instance()) {
+        const QString here = QCoreApplication::applicationDirPath() + QLatin1Char('/');
+        candidates.push_back(here + QStringLiteral("lanxfer-copyworker"));
+        candidates.push_back(QFileInfo(here + QString::fromUtf8(LANXFER_COPYWORKER_FROM_BINDIR)).absoluteFilePath());
+    }
+    candidates.push_back(QString::fromUtf8(LANXFER_COPYWORKER_BUILD_PATH));
+    for (const QString& candidate : candidates)
+        if (QFileInfo(candidate).isExecutable())
+            return candidate.toStdString();
+    return LANXFER_COPYWORKER_INSTALLED;
+}
 
 } // namespace shell
 
