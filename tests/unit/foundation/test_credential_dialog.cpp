@@ -3,24 +3,42 @@
 #include "platform/vcl/CredentialDialog.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
 
-// Fills the dialog once it is up, then accepts or cancels it.
+// Fills the dialog once it is up, then accepts or cancels it. Whatever goes
+// wrong, the modal loop ends: a failure is recorded and the window closed, so
+// that the test fails instead of waiting for its time-out.
 void answerWhenShown(const char* user, const char* password, bool accept)
 {
-    QTimer::singleShot(0, qApp, [=] {
-        auto* dialog = dynamic_cast<vcl::CredentialDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        auto* passwordField = dialog->findChild<QLineEdit*>(QStringLiteral("password"));
+    auto* poll = new QTimer(qApp);
+    QElapsedTimer waited;
+    waited.start();
+    QObject::connect(poll, &QTimer::timeout, qApp, [=] {
+        QWidget* modal = QApplication::activeModalWidget();
+        auto* dialog = dynamic_cast<vcl::CredentialDialog*>(modal);
+        if (!dialog && waited.elapsed() < 5000)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        auto* userField = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("user")) : nullptr;
+        auto* passwordField = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("password")) : nullptr;
+        if (!userField || !passwordField) {
+            ADD_FAILURE() << "no credential dialog with user and password fields came up";
+            if (auto* open = qobject_cast<QDialog*>(modal))
+                open->reject();
+            return;
+        }
         EXPECT_EQ(passwordField->echoMode(), QLineEdit::Password);
-        dialog->findChild<QLineEdit*>(QStringLiteral("user"))->setText(QString::fromUtf8(user));
+        userField->setText(QString::fromUtf8(user));
         passwordField->setText(QString::fromUtf8(password));
         accept ? dialog->accept() : dialog->reject();
     });
+    poll->start(10);
 }
 
 TEST(CredentialDialog, ReturnsWhatWasTypedOrNothingWhenCancelled)

@@ -55,15 +55,15 @@ TEST(ExceptionDisplay, AbortAndItsSubclassesShowNothing)
     EXPECT_TRUE(takeRecordedBoxes().empty());
 }
 
-TEST(ExceptionDisplay, HandlerExceptionsReachTheDisplayAndTheRestIsNotRun)
+TEST(ExceptionDisplay, HandlerExceptionsReachTheDisplayAndGoNoFurther)
 {
     takeRecordedBoxes();
-    bool after = false;
-    CallHandler([&] {
+    bool ran = false;
+    EXPECT_NO_THROW(CallHandler([&] {
+        ran = true;
         throw EOSError("System Error.  Code: 5.\r\nAccess is denied", 5);
-        after = true;
-    });
-    EXPECT_FALSE(after);
+    }));
+    EXPECT_TRUE(ran);
     const auto boxes = takeRecordedBoxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "System Error.  Code: 5.\r\nAccess is denied.");
