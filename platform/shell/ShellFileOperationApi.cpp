@@ -15,6 +15,7 @@
 #include "platform/win32/ShellApi.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QTimer>
@@ -24,6 +25,7 @@
 #include <map>
 #include <thread>
 
+#include <csignal>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -48,6 +50,8 @@ const char* const kErrorCaption = "Error Copying File or Folder";
 // as much as a server takes at once (8 MiB for Samba and Windows over SMB3):
 // measured here, 1 MiB requests upload at half the speed of smbclient, 8 MiB ones
 // at about its speed.
+// How long a cancelled job may take to stop before it is ended from outside.
+constexpr qint64 kCancelGraceMs = 900;
 constexpr std::size_t kSmbBlockSize = 8u << 20;
 
 bool askReplace(const AnsiString& target)
@@ -63,6 +67,10 @@ public:
     virtual ~Runner() = default;
     virtual CopyProgress& progress() = 0;
     virtual void cancel() = 0;
+    // Ends a job that did not stop when it was cancelled (a request that waits for
+    // a server that is gone), as cancelled, at once. Where the work cannot be
+    // ended from outside, the job goes on to its end.
+    virtual void abandon() {}
     // Serves the job's questions on the calling (GUI) thread, waiting at most
     // waitMs for news; true once the job is over.
     virtual bool poll(int waitMs) = 0;
@@ -203,8 +211,24 @@ public:
         }
     }
     CopyProgress& progress() override { return m_progress; }
+    void abandon() override
+    {
+        if (m_done)
+            return;
+        // Its temporary stays behind; the next copy into that folder removes it.
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+            m_pid = -1;
+        }
+        m_done = true;
+        m_result = CopyResult();
+        m_result.error = ERROR_CANCELLED;
+        m_result.aborted = true;
+    }
     void cancel() override
     {
+        m_cancelled = true;
         if (!m_done && m_fd >= 0)
             worker::sendMessage(m_fd, worker::Message(worker::Msg::Cancel));
     }
@@ -232,6 +256,17 @@ private:
         m_done = true;
         m_result.error = error;
         m_result.message = message;
+        cancelledByUser();
+    }
+    // Whatever a job that the user cancelled ran into on its way out (a lost
+    // connection, a time-out), it ends as cancelled.
+    void cancelledByUser()
+    {
+        if (m_cancelled && m_result.error) {
+            m_result = CopyResult();
+            m_result.error = ERROR_CANCELLED;
+            m_result.aborted = true;
+        }
     }
     void sendCredentials(const std::string& server, const smb::Credentials& c)
     {
@@ -274,6 +309,7 @@ private:
             m_result.aborted = m.number(1) != 0;
             m_result.failedItem = m.text(2);
             m_result.message = m.text(3);
+            cancelledByUser();
             // An answer the user typed is kept once a server has taken it.
             if (m_result.error != ERROR_ACCESS_DENIED && m_result.error != ERROR_LOGON_FAILURE)
                 for (const auto& [server, c] : m_prompted)
@@ -286,6 +322,7 @@ private:
 
     int m_fd = -1;
     pid_t m_pid = -1;
+    bool m_cancelled = false;
     std::string m_buffer;
     CopyProgress m_progress;
     CopyResult m_result;
@@ -323,12 +360,19 @@ CopyResult runModal(Runner& runner, HWND hwnd, bool showProgress)
         bool polling = false;
         QTimer poller;
         poller.setInterval(20);
+        // A cancel is honoured within about a second, also when the work waits on
+        // a network that has gone.
+        QElapsedTimer sinceCancel;
         QObject::connect(&poller, &QTimer::timeout, &loop, [&] {
             if (polling)
                 return; // a question box is open and runs its own loop
             polling = true;
             finished = runner.poll(0);
             polling = false;
+            if (!finished && sinceCancel.isValid() && sinceCancel.elapsed() > kCancelGraceMs) {
+                runner.abandon();
+                finished = runner.poll(0);
+            }
             if (finished)
                 loop.quit();
         });
@@ -342,7 +386,12 @@ CopyResult runModal(Runner& runner, HWND hwnd, bool showProgress)
         if (!finished) {
             std::unique_ptr<CopyProgressDialog> dialog;
             if (showProgress) {
-                dialog = std::make_unique<CopyProgressDialog>(runner.progress(), [&] { runner.cancel(); },
+                dialog = std::make_unique<CopyProgressDialog>(runner.progress(),
+                                                              [&] {
+                                                                  runner.cancel();
+                                                                  if (!sinceCancel.isValid())
+                                                                      sinceCancel.start();
+                                                              },
                                                               ownerWidget(hwnd));
                 dialog->show();
             }

@@ -12,7 +12,11 @@
 #include "platform/win32/ShellApi.h"
 #include "tests/support/PlatformTest.h"
 
+#include <QApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -565,6 +569,48 @@ TEST_F(LanCopy, TheNextCopyIntoAFolderRemovesTheTemporaryOfACopyThatDied)
     EXPECT_EQ(shellCopy(win(local(QStringLiteral("small.txt"))), ansi(m_unc)), 0) << GetLastError();
     EXPECT_EQ(QDir(m_server).entryList(all, QDir::Files | QDir::Hidden), QStringList{running});
     EXPECT_EQ(readAll(m_server + QStringLiteral("/small.txt")), QByteArray("small"));
+}
+
+} // namespace
+
+namespace {
+
+// Cancel while the cable is out: the copy ends within about a second, as a
+// cancel (no box), and the share's folder is clean again once a later copy ran.
+TEST_F(LanCopy, CancelWhileTheLinkIsDownEndsTheCopyPromptlyAsACancel)
+{
+    writeAll(local(QStringLiteral("big.bin")), randomBytes(64u << 20, 13));
+    std::atomic<bool> down{false};
+    FaultAt fault([&] { return temporarySize(m_server) >= (8 << 20); }, [&] {
+        lanctl("link alpha down");
+        down = true;
+    });
+    QElapsedTimer sinceCancel;
+    QTimer presser;
+    presser.setInterval(10);
+    QObject::connect(&presser, &QTimer::timeout, &presser, [&] {
+        if (!down || sinceCancel.isValid())
+            return;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QStringLiteral("CopyProgressDialog") && w->isVisible())
+                if (auto* b = w->findChild<QPushButton*>(QStringLiteral("CancelButton"))) {
+                    sinceCancel.start();
+                    b->click();
+                }
+    });
+    presser.start();
+    const int rc = shellCopy(win(local(QStringLiteral("big.bin"))), ansi(m_unc));
+    const qint64 tookMs = sinceCancel.isValid() ? sinceCancel.elapsed() : -1;
+    presser.stop();
+    fault.join();
+    lanctl("link alpha up");
+    ASSERT_TRUE(down);
+    ASSERT_GE(tookMs, 0) << "no progress window to cancel";
+    EXPECT_EQ(rc, int(ERROR_CANCELLED));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_CANCELLED));
+    EXPECT_LT(tookMs, 3000) << "the cancel waited for the network";
+    EXPECT_TRUE(takeRecordedBoxes().empty());
+    EXPECT_FALSE(QFileInfo::exists(m_server + QStringLiteral("/big.bin")));
 }
 
 } // namespace
