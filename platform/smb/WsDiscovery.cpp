@@ -92,12 +92,19 @@ void WsDiscovery::Session::run()
     const QString probeId = newUrn();
     const QByteArray probe = wsd::probeMessage(probeId);
 
-    struct Endpoint {
-        QHostAddress heardFrom;
-        bool fetching = false;
+    // Endpoints by the address they answered from and their id: hosts cloned from
+    // one another may share an id.
+    auto keyOf = [](const QHostAddress& sender, const QString& endpoint) {
+        QHostAddress a = sender;
+        a.setScopeId(QString());
+        return a.toString() + QLatin1Char(' ') + endpoint;
     };
-    std::map<QString, Endpoint> endpoints;
-    std::map<QString, QString> resolves; // resolve message id -> endpoint
+    std::map<QString, bool> endpoints; // key -> fetch started
+    struct Resolve {
+        QString endpoint;
+        bool answered = false;
+    };
+    std::map<QString, Resolve> resolves; // by message id
     int pending = 0;                     // unanswered resolves and running fetches
 
     auto maybeQuit = [&] {
@@ -107,13 +114,13 @@ void WsDiscovery::Session::run()
     };
 
     auto fetch = [&](const QString& endpoint, const QStringList& xaddrs, const QHostAddress& sender) {
-        Endpoint& e = endpoints[endpoint];
-        if (e.fetching)
+        bool& fetching = endpoints[keyOf(sender, endpoint)];
+        if (fetching)
             return;
         std::optional<QUrl> url = urlAtSender(xaddrs, sender);
         if (!url)
             return;
-        e.fetching = true;
+        fetching = true;
         QNetworkRequest request(*url);
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/soap+xml"));
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
@@ -127,10 +134,9 @@ void WsDiscovery::Session::run()
         QObject::connect(reply, &QNetworkReply::finished, reply, [&, reply, sender] {
             --pending;
             reply->deleteLater();
-            const QByteArray body = reply->read(wsd::kMaxMetadata + 1);
             if (reply->error() == QNetworkReply::NoError &&
                 reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200) {
-                if (std::optional<wsd::ComputerName> name = wsd::parseMetadata(body))
+                if (std::optional<wsd::ComputerName> name = wsd::parseMetadata(reply->read(wsd::kMaxMetadata + 1)))
                     found.push_back({name->name, name->group, name->domain, sender});
             }
             maybeQuit();
@@ -160,34 +166,35 @@ void WsDiscovery::Session::run()
                     if (reply->relatesTo != probeId)
                         continue;
                     for (const wsd::Match& m : reply->matches) {
-                        if (!isComputer(m.types) || endpoints.count(m.endpoint) ||
-                            int(endpoints.size()) >= kMaxEndpoints)
+                        const QString key = keyOf(sender, m.endpoint);
+                        if (!isComputer(m.types) || endpoints.count(key) || int(endpoints.size()) >= kMaxEndpoints)
                             continue;
-                        endpoints[m.endpoint].heardFrom = sender;
+                        endpoints[key] = false;
                         if (!m.xaddrs.isEmpty()) {
                             fetch(m.endpoint, m.xaddrs, sender);
                         } else {
                             // Hosts that leave their address out of the match give it
                             // to a Resolve, which goes where the probe went.
                             const QString id = newUrn();
-                            resolves[id] = m.endpoint;
+                            resolves[id] = {m.endpoint};
                             s->writeDatagram(wsd::resolveMessage(id, m.endpoint), destination, port);
                             ++pending;
                         }
                     }
                 } else {
                     auto it = resolves.find(reply->relatesTo);
-                    // Only the host that answered the probe speaks for its endpoint:
+                    // Only a host that answered the probe speaks for its endpoint:
                     // anyone else on the LAN sees the Resolve too.
-                    if (it == resolves.end() || !sameHost(endpoints[it->second].heardFrom, sender))
+                    if (it == resolves.end() || !endpoints.count(keyOf(sender, it->second.endpoint)))
                         continue;
                     for (const wsd::Match& m : reply->matches) {
-                        if (m.endpoint != it->second)
+                        if (m.endpoint != it->second.endpoint)
                             continue;
-                        --pending;
-                        const QString endpoint = it->second;
-                        resolves.erase(it);
-                        fetch(endpoint, m.xaddrs, sender);
+                        if (!it->second.answered) {
+                            it->second.answered = true;
+                            --pending;
+                        }
+                        fetch(m.endpoint, m.xaddrs, sender);
                         break;
                     }
                 }

@@ -189,6 +189,36 @@ TEST_F(Lan, WorkgroupGivesItsComputersWithComments)
     EXPECT_EQ(office.records[0].comment, "Charlie office server");
 }
 
+// ECHO is in HOMELAB with SMB1 off: NetBIOS may list it (it announces itself to
+// ALPHA), WS-Discovery does; FOXTROT's workgroup LAB only WS-Discovery knows.
+TEST_F(Lan, EveryWorkgroupAndComputerAppearsOnceWhicheverWayItWasFound)
+{
+    auto sortedRemotes = [](const Listing& l) {
+        std::vector<std::string> r = l.remotes();
+        std::sort(r.begin(), r.end());
+        return r;
+    };
+    Listing workgroups = listWorkgroups();
+    ASSERT_EQ(workgroups.openResult, 0u);
+    EXPECT_EQ(sortedRemotes(workgroups),
+              (std::vector<std::string>{"HOMELAB", "LAB", "OFFICE", vcl::ansiFromUtf8("财务部")}));
+    // The NetBIOS ones first, as their browse list has them.
+    ASSERT_EQ(workgroups.records.size(), 4u);
+    EXPECT_EQ(workgroups.records.back().remote, "LAB");
+
+    Listing homelab = listComputers("HOMELAB");
+    ASSERT_EQ(homelab.openResult, 0u);
+    EXPECT_EQ(sortedRemotes(homelab), (std::vector<std::string>{"\\\\ALPHA", "\\\\BRAVO", "\\\\ECHO"}));
+    EXPECT_EQ(homelab.find("\\\\ALPHA")->comment, "Alpha file server");
+    Listing lab = listComputers("LAB");
+    ASSERT_EQ(lab.openResult, 0u);
+    EXPECT_EQ(lab.remotes(), std::vector<std::string>{"\\\\FOXTROT"});
+    EXPECT_EQ(lab.records[0].displayType, RESOURCEDISPLAYTYPE_SERVER);
+
+    EXPECT_EQ(listShares("\\\\ECHO").remotes(), std::vector<std::string>{"\\\\ECHO\\media"});
+    EXPECT_EQ(listShares("\\\\FOXTROT").remotes(), std::vector<std::string>{"\\\\FOXTROT\\projects"});
+}
+
 TEST_F(Lan, ComputerGivesItsDiskAndPrintSharesOnly)
 {
     const std::string chinese = "\\\\ALPHA\\" + vcl::utf8ToAnsi("资料");

@@ -165,6 +165,7 @@ def main():
         relates = field('MessageID', text)
         replies = []
         if action == WSD + '/Probe':
+            print(f'wsd_host: probe from {sender[0]}', file=sys.stderr, flush=True)
             kind = 'ProbeMatch'
             if 'garbage' in modes:
                 replies.append(b'\x00\xff<soap:Envelope' + bytes(range(256)))
