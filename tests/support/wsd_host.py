@@ -23,6 +23,7 @@
 --trap        an HTTP server on this address records any request it gets in
               --trap-log (nothing may ever reach it)
 --ready       written once listening: "<udp port> <http port>"
+--endpoint    its endpoint's id (default: a new one)
 Runs until killed.
 """
 import argparse
@@ -84,9 +85,10 @@ def main():
     p.add_argument('--trap')
     p.add_argument('--trap-log')
     p.add_argument('--ready')
+    p.add_argument('--endpoint', default=f'urn:uuid:{uuid.uuid4()}')
     a = p.parse_args()
     modes = set(a.mode.split(','))
-    endpoint = f'urn:uuid:{uuid.uuid4()}'
+    endpoint = a.endpoint
 
     trap_port = 0
     if a.trap:

@@ -182,16 +182,20 @@ TEST(WsdReaders, FuzzEntryOverTheSeedsAndTheirMutations)
 // A stand-in host (tests/support/wsd_host.py) answering on a port of its own.
 class StandInHost {
 public:
-    StandInHost(const QString& mode, const QString& name, const QString& group, const QString& trapLog = QString())
+    StandInHost(const QString& mode, const QString& name, const QString& group, const QString& trapLog = QString(),
+                const QString& address = QStringLiteral("127.0.0.1"), const QString& endpoint = QString())
+        : m_address(address)
     {
         QStringList args{QStringLiteral(LANXFER_SOURCE_DIR "/tests/support/wsd_host.py"),
-                         QStringLiteral("--address"), QStringLiteral("127.0.0.1"),
+                         QStringLiteral("--address"), address,
                          QStringLiteral("--mode"), mode,
                          QStringLiteral("--name"), name,
                          QStringLiteral("--group"), group,
                          QStringLiteral("--ready"), m_dir.filePath(QStringLiteral("ready"))};
         if (!trapLog.isEmpty())
             args << QStringLiteral("--trap") << QStringLiteral("127.0.0.2") << QStringLiteral("--trap-log") << trapLog;
+        if (!endpoint.isEmpty())
+            args << QStringLiteral("--endpoint") << endpoint;
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(QStringLiteral("python3"), args);
         QElapsedTimer t;
@@ -210,11 +214,12 @@ public:
 
     WsDiscovery::Target target() const
     {
-        return {QHostAddress::LocalHost, QHostAddress::LocalHost, m_port, QNetworkInterface()};
+        return {QHostAddress::LocalHost, QHostAddress(m_address), m_port, QNetworkInterface()};
     }
     bool ready() const { return m_port != 0; }
 
 private:
+    QString m_address;
     QTemporaryDir m_dir;
     QProcess m_process;
     quint16 m_port = 0;
@@ -242,6 +247,22 @@ TEST(WsdExchange, FindsHostsThatResolveAndHostsThatNameTheirAddressAtOnce)
                                   {QStringLiteral("FOXTROT"), QStringLiteral("HOMELAB")}}));
     for (const DiscoveredComputer& c : found)
         EXPECT_EQ(c.address, QHostAddress(QHostAddress::LocalHost));
+}
+
+// Machines cloned from one image can share an endpoint id; each is its own host.
+TEST(WsdExchange, HostsSharingAnEndpointIdAreEachFound)
+{
+    const QString id = QStringLiteral("urn:uuid:0d15ea5e-0000-4000-8000-000000000001");
+    StandInHost one(QStringLiteral("good"), QStringLiteral("ECHO"), QStringLiteral("LAB"), QString(),
+                    QStringLiteral("127.0.0.1"), id);
+    StandInHost two(QStringLiteral("good"), QStringLiteral("GOLF"), QStringLiteral("LAB"), QString(),
+                    QStringLiteral("127.0.0.3"), id);
+    ASSERT_TRUE(one.ready() && two.ready());
+    WsDiscovery discovery({one.target(), two.target()});
+    discovery.start();
+    EXPECT_EQ(namesOf(discovery.finish()), (std::vector<std::pair<QString, QString>>{
+                                               {QStringLiteral("ECHO"), QStringLiteral("LAB")},
+                                               {QStringLiteral("GOLF"), QStringLiteral("LAB")}}));
 }
 
 TEST(WsdExchange, HostileAnswersChangeNothing)
