@@ -1,6 +1,7 @@
 #include "platform/shell/ShellListView.h"
 
 #include "platform/shell/ShellItemDetails.h"
+#include "platform/shell/ShellItemModel.h"
 #include "platform/vcl/DragTracking.h"
 #include "platform/vcl/FormLoader.h"
 
@@ -13,7 +14,6 @@
 #include <QLocale>
 #include <QMenu>
 #include <QStackedWidget>
-#include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QTreeView>
@@ -44,6 +44,37 @@ private:
 };
 
 bool hasType(TShellObjectTypes types, TShellObjectType type) { return (types & (1u << type)) != 0; }
+
+// Folders first, then by name as a person reads it: numbers by their value, case
+// aside. Each name's collation key is made once, not at every comparison.
+void sortForShowing(std::vector<shell::ShellItem>& items)
+{
+    // The C locale's collation knows no numeric mode; file names then sort as
+    // they would in English.
+    QCollator collator(QLocale().language() == QLocale::C ? QLocale(QLocale::English, QLocale::UnitedStates)
+                                                          : QLocale());
+    collator.setNumericMode(true);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    struct Entry {
+        QCollatorSortKey key;
+        std::size_t index;
+        bool folder;
+    };
+    std::vector<Entry> order;
+    order.reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i)
+        order.push_back({collator.sortKey(items[i].displayName), i, items[i].folder});
+    std::stable_sort(order.begin(), order.end(), [](const Entry& a, const Entry& b) {
+        if (a.folder != b.folder)
+            return a.folder;
+        return a.key.compare(b.key) < 0;
+    });
+    std::vector<shell::ShellItem> sorted;
+    sorted.reserve(items.size());
+    for (const Entry& e : order)
+        sorted.push_back(std::move(items[e.index]));
+    items = std::move(sorted);
+}
 } // namespace
 
 // The keys the view handles itself, ahead of the item views' own handling.
@@ -129,6 +160,70 @@ private:
     TShellListView* m_view;
 };
 
+void ShellItemModel::reset(std::vector<shell::ShellItem> items)
+{
+    beginResetModel();
+    m_items = std::move(items);
+    m_icons.assign(m_items.size(), QIcon());
+    endResetModel();
+}
+
+int ShellItemModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_items.size()); }
+
+int ShellItemModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : shell::DetailColumnCount;
+}
+
+QVariant ShellItemModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= int(m_items.size()))
+        return QVariant();
+    const shell::ShellItem& it = m_items[size_t(index.row())];
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        switch (index.column()) {
+        case shell::ColumnName: return it.displayName;
+        case shell::ColumnSize: return shell::sizeText(it);
+        case shell::ColumnType: return shell::typeText(it);
+        case shell::ColumnModified: return shell::modifiedText(it);
+        }
+        return QVariant();
+    case Qt::DecorationRole: {
+        if (index.column() != shell::ColumnName)
+            return QVariant();
+        QIcon& icon = m_icons[size_t(index.row())];
+        if (icon.isNull())
+            icon = shell::itemIcon(it);
+        return icon;
+    }
+    case Qt::ToolTipRole: return index.column() == shell::ColumnName ? QVariant(it.displayName) : QVariant();
+    case Qt::TextAlignmentRole:
+        if (index.column() == shell::ColumnSize)
+            return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
+        return QVariant();
+    default: return QVariant();
+    }
+}
+
+QVariant ShellItemModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= shell::DetailColumnCount)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    return shell::detailColumnTitles().at(section);
+}
+
+Qt::ItemFlags ShellItemModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    const Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+    if (index.column() == shell::ColumnName && shell::canRenameOrDelete(m_items[size_t(index.row())]))
+        return flags | Qt::ItemIsEditable;
+    return flags;
+}
+
 AnsiString TShellFolder::PathName() const
 {
     const AnsiString parsing = m_item.parsingName();
@@ -160,13 +255,11 @@ TListItem* TListItems::Item(int index) const
 }
 
 TShellListView::TShellListView(TComponent* AOwner)
-    : TWinControl(AOwner), m_stack(new QStackedWidget()), m_model(new QStandardItemModel(m_stack)),
+    : TWinControl(AOwner), m_stack(new QStackedWidget()), m_model(new ShellItemModel(m_stack)),
       m_selection(new QItemSelectionModel(m_model, m_stack)), m_listView(new QListView()),
       m_reportView(new QTreeView()), m_items(std::make_unique<TListItems>(m_listItems))
 {
     setWidget(m_stack);
-    m_model->setColumnCount(shell::DetailColumnCount);
-    m_model->setHorizontalHeaderLabels(shell::detailColumnTitles());
 
     auto* keys = new ShellViewKeys(this, m_stack);
     for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(m_listView),
@@ -196,6 +289,10 @@ TShellListView::TShellListView(TComponent* AOwner)
     }
     m_listView->setResizeMode(QListView::Adjust);
     m_listView->setUniformItemSizes(false);
+    // A large folder is laid out a part at a time: the first rows show at once,
+    // and the window answers while the rest are placed.
+    m_listView->setLayoutMode(QListView::Batched);
+    m_listView->setBatchSize(100);
     m_reportView->setRootIsDecorated(false);
     m_reportView->setItemsExpandable(false);
     m_reportView->setUniformRowHeights(true);
@@ -311,57 +408,31 @@ void TShellListView::Back()
 void TShellListView::fill()
 {
     HourGlass wait;
-    m_model->removeRows(0, m_model->rowCount());
-    m_listItems.clear();
-    m_folders.clear();
-
     std::vector<shell::ShellItem> items;
     shell::listFolder(m_rootFolder->item(), items);
     std::vector<shell::ShellItem> shown;
-    for (const shell::ShellItem& item : items) {
+    shown.reserve(items.size());
+    for (shell::ShellItem& item : items) {
         if (item.hidden && !hasType(m_objectTypes, otHidden))
             continue;
         if (!hasType(m_objectTypes, item.folder ? otFolders : otNonFolders))
             continue;
-        shown.push_back(item);
+        shown.push_back(std::move(item));
     }
     // The desktop and My Computer keep the shell's own order of their items.
     const shell::ItemKind kind = m_rootFolder->item().kind;
-    if (m_sorted && kind != shell::ItemKind::Desktop && kind != shell::ItemKind::MyComputer) {
-        // The C locale's collation knows no numeric mode; file names then sort as
-        // they would in English.
-        QCollator collator(QLocale().language() == QLocale::C ? QLocale(QLocale::English, QLocale::UnitedStates)
-                                                              : QLocale());
-        collator.setNumericMode(true);
-        collator.setCaseSensitivity(Qt::CaseInsensitive);
-        std::stable_sort(shown.begin(), shown.end(), [&collator](const shell::ShellItem& a, const shell::ShellItem& b) {
-            if (a.folder != b.folder)
-                return a.folder;
-            return collator.compare(a.displayName, b.displayName) < 0;
-        });
-    }
+    if (m_sorted && kind != shell::ItemKind::Desktop && kind != shell::ItemKind::MyComputer)
+        sortForShowing(shown);
 
-    m_model->setRowCount(int(shown.size()));
+    m_folders.clear();
+    m_listItems.clear();
+    m_folders.reserve(shown.size());
+    m_listItems.reserve(shown.size());
     for (const shell::ShellItem& item : shown) {
-        const int row = int(m_folders.size());
-        const Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
-        auto* name = new QStandardItem(shell::itemIcon(item), item.displayName);
-        name->setFlags(flags | (shell::canRenameOrDelete(item) ? Qt::ItemIsEditable : Qt::NoItemFlags));
-        name->setToolTip(item.displayName);
-        m_model->setItem(row, shell::ColumnName, name);
-        auto* size = new QStandardItem(shell::sizeText(item));
-        size->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        size->setFlags(flags);
-        m_model->setItem(row, shell::ColumnSize, size);
-        auto* type = new QStandardItem(shell::typeText(item));
-        type->setFlags(flags);
-        m_model->setItem(row, shell::ColumnType, type);
-        auto* modified = new QStandardItem(shell::modifiedText(item));
-        modified->setFlags(flags);
-        m_model->setItem(row, shell::ColumnModified, modified);
+        m_listItems.push_back(std::make_unique<TListItem>(this, int(m_folders.size())));
         m_folders.push_back(std::make_unique<TShellFolder>(item));
-        m_listItems.push_back(std::make_unique<TListItem>(this, row));
     }
+    m_model->reset(std::move(shown));
 }
 
 void TShellListView::resetColumns()

@@ -17,8 +17,8 @@ class QListView;
 class QMenu;
 class QModelIndex;
 class QStackedWidget;
-class QStandardItemModel;
 class QTreeView;
+class ShellItemModel;
 class TShellListView;
 
 enum TViewStyle { vsIcon, vsSmallIcon, vsList, vsReport };
@@ -147,7 +147,7 @@ private:
     int firstSelectedIndex() const;
 
     QStackedWidget* m_stack;
-    QStandardItemModel* m_model;
+    ShellItemModel* m_model;
     QItemSelectionModel* m_selection;
     QListView* m_listView;
     QTreeView* m_reportView;

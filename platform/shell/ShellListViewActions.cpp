@@ -4,13 +4,13 @@
 #include "platform/shell/ShellListView.h"
 
 #include "platform/shell/ShellItemDetails.h"
+#include "platform/shell/ShellItemModel.h"
 
 #include <QAbstractItemView>
 #include <QDesktopServices>
 #include <QMenu>
 #include <QMessageBox>
 #include <QStackedWidget>
-#include <QStandardItemModel>
 #include <QUrl>
 
 void TShellListView::openItem(int index)

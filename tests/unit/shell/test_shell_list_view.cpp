@@ -12,11 +12,12 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QIcon>
+#include <QLocale>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
@@ -107,6 +108,47 @@ TEST_F(ShellFolderTest, ListsFoldersFirstThenNamesAndLeavesHiddenItemsOut)
     EXPECT_GE(indexOf(*view, ".hidden"), 0);
     view->SetObjectTypes(1u << otFolders);
     EXPECT_EQ(names(*view), (std::vector<std::string>{"apple", "Zoo"}));
+}
+
+// What the report's columns show for each row, read from the view as it paints.
+TEST_F(ShellFolderTest, TheReportShowsNameSizeTypeAndDateOfEachRow)
+{
+    createFiles({"docs/", "notes.zzq"});
+    {
+        QFile big(path(QStringLiteral("big.zzq")));
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        big.write(QByteArray(1500, 'x'));
+    }
+    const QDateTime when(QDate(2021, 3, 4), QTime(5, 6, 7));
+    {
+        QFile notes(path(QStringLiteral("notes.zzq")));
+        ASSERT_TRUE(notes.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(notes.setFileTime(when, QFileDevice::FileModificationTime));
+    }
+    auto view = makeView(rootText());
+    view->SetViewStyle(vsReport);
+    const QAbstractItemModel* model = view->reportView()->model();
+    ASSERT_EQ(model->rowCount(), 3);
+    auto cell = [&](int row, int column) { return model->index(row, column).data().toString(); };
+    struct Row {
+        const char* name;
+        QString size;
+        QString type;
+    } rows[] = {{"docs", QString(), QStringLiteral("File Folder")},
+                {"big.zzq", QStringLiteral("2 KB"), QStringLiteral("ZZQ File")},
+                {"notes.zzq", QStringLiteral("1 KB"), QStringLiteral("ZZQ File")}};
+    for (int r = 0; r < 3; ++r) {
+        SCOPED_TRACE(rows[r].name);
+        EXPECT_EQ(cell(r, 0), QString::fromUtf8(rows[r].name));
+        EXPECT_EQ(cell(r, 1), rows[r].size);
+        EXPECT_EQ(cell(r, 2), rows[r].type);
+        EXPECT_FALSE(cell(r, 3).isEmpty());
+        EXPECT_EQ(model->index(r, 0).data(Qt::ToolTipRole).toString(), QString::fromUtf8(rows[r].name));
+        EXPECT_FALSE(model->index(r, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
+    }
+    EXPECT_EQ(cell(2, 3), QLocale().toString(when, QLocale::ShortFormat));
+    EXPECT_EQ(model->index(1, 1).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight,
+              Qt::AlignRight);
 }
 
 TEST_F(ShellFolderTest, RootTakesOnlyNewTextsThatTheShellResolves)
