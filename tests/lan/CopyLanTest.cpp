@@ -10,6 +10,7 @@
 #include "platform/win32/LastError.h"
 #include "platform/win32/Location.h"
 #include "platform/win32/ShellApi.h"
+#include "tests/support/Guards.h"
 #include "tests/support/PlatformTest.h"
 
 #include <QApplication>
@@ -350,7 +351,7 @@ TEST_F(LanCopy, AShareThatWantsALogonAsksOnceAndFailuresGiveTheirCause)
     writeAll(local(QStringLiteral("for-alice.txt")), "hello alice");
     int asked = 0;
     smb::forgetCredentials("BRAVO");
-    smb::setCredentialPrompt([&](const std::string& server, const std::string&) -> std::optional<smb::Credentials> {
+    ScopedCredentialPrompt prompt([&](const std::string& server, const std::string&) -> std::optional<smb::Credentials> {
         ++asked;
         if (server != "BRAVO")
             return std::nullopt;
@@ -396,7 +397,6 @@ TEST_F(LanCopy, AShareThatWantsALogonAsksOnceAndFailuresGiveTheirCause)
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_NE(boxes[0].text.find(c.named), std::string::npos) << boxes[0].text;
     }
-    smb::setCredentialPrompt({});
 }
 
 } // namespace

@@ -2,6 +2,11 @@
 // Guards for what a test changes process-wide: each puts back what was there
 // when it goes out of scope, also when an assertion ends the test early.
 
+#include "platform/shell/ShellFileOperation.h"
+#include "platform/smb/NetworkProvider.h"
+#include "platform/smb/SmbCredentials.h"
+#include "platform/vcl/Dialogs.h"
+
 #include <QByteArray>
 
 #include <optional>
@@ -31,17 +36,47 @@ private:
     std::optional<QByteArray> m_old;
 };
 
-// Any value put in place for the guard's life: `slot` gets `value` now and its
-// old value back at the end.
-template <typename T>
-class ScopedValue {
+// The network providers WNetOpenEnumA asks; the default list comes back after.
+class ScopedNetworkProviders {
 public:
-    ScopedValue(T& slot, T value) : m_slot(slot), m_old(std::exchange(slot, std::move(value))) {}
-    ~ScopedValue() { m_slot = std::move(m_old); }
-    ScopedValue(const ScopedValue&) = delete;
-    ScopedValue& operator=(const ScopedValue&) = delete;
+    explicit ScopedNetworkProviders(smb::ProviderList providers) { smb::installNetworkProviders(std::move(providers)); }
+    ~ScopedNetworkProviders() { smb::installNetworkProviders({}); }
+    ScopedNetworkProviders(const ScopedNetworkProviders&) = delete;
+    ScopedNetworkProviders& operator=(const ScopedNetworkProviders&) = delete;
+};
+
+// Who shows message boxes (and so answers their questions, confirmations too).
+class ScopedMessageBoxes {
+public:
+    explicit ScopedMessageBoxes(vcl::MessageBoxPresenter presenter)
+        : m_old(vcl::setMessageBoxPresenter(std::move(presenter)))
+    {
+    }
+    ~ScopedMessageBoxes() { vcl::setMessageBoxPresenter(std::move(m_old)); }
+    ScopedMessageBoxes(const ScopedMessageBoxes&) = delete;
+    ScopedMessageBoxes& operator=(const ScopedMessageBoxes&) = delete;
 
 private:
-    T& m_slot;
-    T m_old;
+    vcl::MessageBoxPresenter m_old;
+};
+
+// The local file system this process's copies use.
+class ScopedLocalCopyFileSystem {
+public:
+    explicit ScopedLocalCopyFileSystem(shell::FileSystemFactory factory)
+    {
+        shell::setLocalCopyFileSystem(std::move(factory));
+    }
+    ~ScopedLocalCopyFileSystem() { shell::setLocalCopyFileSystem({}); }
+    ScopedLocalCopyFileSystem(const ScopedLocalCopyFileSystem&) = delete;
+    ScopedLocalCopyFileSystem& operator=(const ScopedLocalCopyFileSystem&) = delete;
+};
+
+// Who answers when a server asks for a logon; the default cancels.
+class ScopedCredentialPrompt {
+public:
+    explicit ScopedCredentialPrompt(smb::CredentialPrompt prompt) { smb::setCredentialPrompt(std::move(prompt)); }
+    ~ScopedCredentialPrompt() { smb::setCredentialPrompt({}); }
+    ScopedCredentialPrompt(const ScopedCredentialPrompt&) = delete;
+    ScopedCredentialPrompt& operator=(const ScopedCredentialPrompt&) = delete;
 };

@@ -8,6 +8,8 @@
 #include "platform/win32/LastError.h"
 #include "platform/win32/ShellApi.h"
 #include "tests/support/PlatformTest.h"
+#include "tests/support/Guards.h"
+#include "tests/support/TempTree.h"
 
 #include <QApplication>
 #include <QDir>
@@ -43,42 +45,11 @@ protected:
         takeRecordedBoxes();
     }
 
-    std::string root() const { return m_dir.path().toStdString(); }
-    std::string path(const std::string& rel) const { return root() + "/" + rel; }
+    std::string root() const { return m_dir.bytes(); }
+    std::string path(const std::string& rel) const { return m_dir.bytes(rel); }
     // The program's form of a local path: rooted, backslashes, in the code page.
-    AnsiString win(const std::string& rel) const
-    {
-        std::string p = path(rel);
-        for (char& c : p)
-            if (c == '/')
-                c = '\\';
-        return vcl::utf8ToAnsi(p);
-    }
-
-    // "dir/" makes a folder; anything else a file with that content. Every item
-    // gets an old modification time of its own, so that keeping it shows.
-    void createFiles(const std::map<std::string, std::string>& files)
-    {
-        long stamp = 1'500'000'000;
-        for (const auto& [rel, content] : files) {
-            const std::string p = path(rel);
-            if (!rel.empty() && rel.back() == '/') {
-                QDir().mkpath(QString::fromStdString(p));
-            } else {
-                QDir().mkpath(QFileInfo(QString::fromStdString(p)).absolutePath());
-                std::ofstream(p, std::ios::binary) << content;
-            }
-            stamp += 3600;
-            timespec t[2] = {{stamp, 250'000'000}, {stamp, 250'000'000}};
-            utimensat(AT_FDCWD, p.c_str(), t, 0);
-        }
-        // Folder times last: making their contents moved them.
-        for (auto it = files.rbegin(); it != files.rend(); ++it)
-            if (it->first.back() == '/') {
-                timespec t[2] = {{1'400'000'000, 0}, {1'400'000'000, 0}};
-                utimensat(AT_FDCWD, path(it->first).c_str(), t, 0);
-            }
-    }
+    AnsiString win(const std::string& rel) const { return m_dir.winOf(rel); }
+    void createFiles(const std::map<std::string, std::string>& files) { m_dir.create({files.begin(), files.end()}); }
 
     std::string read(const std::string& rel) const
     {
@@ -119,7 +90,7 @@ protected:
         return r;
     }
 
-    QTemporaryDir m_dir;
+    TempTree m_dir;
 };
 
 bool sameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
@@ -209,7 +180,7 @@ TEST_F(CopyTest, FailuresReturnNonZeroWithTheCauseAndShowABox)
         {"computer as target", win("file.txt"), "\\\\ALPHA", ERROR_BAD_NETPATH, "Cannot copy into \\\\ALPHA"},
         {"computer as source", "\\\\ALPHA", win("dst"), ERROR_BAD_NETPATH, "Cannot copy \\\\ALPHA"},
         // A link that names itself is a local cause, never a network error.
-        {"link loop", win("looped\\loop"), win("dst"), ERROR_CANT_RESOLVE_FILENAME, "Cannot copy " + win("looped/loop")},
+        {"link loop", win("looped/loop"), win("dst"), ERROR_CANT_RESOLVE_FILENAME, "Cannot copy " + win("looped/loop")},
     };
     const QString cwdInternet = QDir::current().filePath(QStringLiteral("Internet"));
     const bool hadInternet = QFileInfo::exists(cwdInternet);
@@ -234,7 +205,7 @@ TEST_F(CopyTest, WithoutRenamingTheUserIsAskedBeforeAFileIsReplaced)
     createFiles({{"src/a.txt", "new"}, {"dst/a.txt", "old"}});
     int answer = IDOK; // anything but "yes" keeps the file
     std::vector<UINT> asked;
-    auto previous = vcl::setMessageBoxPresenter([&](const AnsiString&, const AnsiString&, UINT flags) {
+    ScopedMessageBoxes presenter([&](const AnsiString&, const AnsiString&, UINT flags) {
         asked.push_back(flags);
         return answer;
     });
@@ -250,7 +221,6 @@ TEST_F(CopyTest, WithoutRenamingTheUserIsAskedBeforeAFileIsReplaced)
     writeAll("src/a.txt", "newer");
     EXPECT_EQ(shellCopy(win("src/a.txt"), win("dst"), FOF_NOCONFIRMATION, &aborted), 0);
     EXPECT_EQ(read("dst/a.txt"), "newer");
-    vcl::setMessageBoxPresenter(previous);
     ASSERT_EQ(asked.size(), 2u);
     EXPECT_EQ(asked[0] & 0xF, 0x4u); // Yes/No
     EXPECT_EQ(entries("dst"), QStringList{QStringLiteral("a.txt")});
@@ -381,7 +351,7 @@ TEST_F(CopyTest, ProgressWindowAppearsOnlyForLongCopiesAndItsCancelLeavesNoParti
         ASSERT_EQ(shellCopy(win("src/quick.txt"), win("dst")), 0);
         EXPECT_EQ(watch.shownAt, -1);
     }
-    shell::setLocalCopyFileSystem([] {
+    ScopedLocalCopyFileSystem slow([] {
         auto fs = std::make_unique<TroubledFileSystem>();
         fs->readDelayMs = 40;
         return fs;
@@ -390,7 +360,6 @@ TEST_F(CopyTest, ProgressWindowAppearsOnlyForLongCopiesAndItsCancelLeavesNoParti
     watch.pressCancel = true;
     BOOL aborted = FALSE;
     EXPECT_EQ(shellCopy(win("src/slow.bin"), win("dst"), kProgramFlags, &aborted), int(ERROR_CANCELLED));
-    shell::setLocalCopyFileSystem({});
     EXPECT_EQ(GetLastError(), DWORD(ERROR_CANCELLED));
     EXPECT_TRUE(aborted);
     EXPECT_GE(watch.shownAt, 450);
@@ -434,13 +403,14 @@ TEST_F(CopyTest, AFileThatCannotBeCopiedWholeFailsWithItsCauseAndLeavesNothing)
         QDir(QString::fromStdString(path("dst"))).removeRecursively();
         createFiles({{"src/tree/", ""}, {"src/tree/a.txt", "small"}, {"src/tree/b.bin", std::string(3 << 20, 'b')},
                      {"dst/", ""}});
-        shell::setLocalCopyFileSystem([&] {
-            auto fs = std::make_unique<TroubledFileSystem>();
-            c.trouble(*fs, path("src/tree/b.bin"));
-            return fs;
-        });
-        EXPECT_NE(shellCopy(win("src/tree"), win("dst")), 0);
-        shell::setLocalCopyFileSystem({});
+        {
+            ScopedLocalCopyFileSystem troubled([&] {
+                auto fs = std::make_unique<TroubledFileSystem>();
+                c.trouble(*fs, path("src/tree/b.bin"));
+                return fs;
+            });
+            EXPECT_NE(shellCopy(win("src/tree"), win("dst")), 0);
+        }
         EXPECT_EQ(GetLastError(), c.error);
         auto boxes = takeRecordedBoxes();
         ASSERT_EQ(boxes.size(), 1u);
@@ -459,13 +429,13 @@ TEST_F(CopyTest, CopyFileNeverReplacesAndCopiesFilesOnly)
     EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_EXISTS));
     EXPECT_EQ(read("b.txt"), "existing");
 
-    EXPECT_FALSE(CopyFileA(win("folder").c_str(), win("dst\\folder").c_str(), TRUE));
+    EXPECT_FALSE(CopyFileA(win("folder").c_str(), win("dst/folder").c_str(), TRUE));
     EXPECT_NE(GetLastError(), 0u);
-    EXPECT_FALSE(CopyFileA(win("gone.txt").c_str(), win("dst\\gone.txt").c_str(), TRUE));
+    EXPECT_FALSE(CopyFileA(win("gone.txt").c_str(), win("dst/gone.txt").c_str(), TRUE));
     EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
     EXPECT_TRUE(entries("dst").isEmpty());
 
-    EXPECT_TRUE(CopyFileA(win("a.txt").c_str(), win("dst\\a.txt").c_str(), TRUE));
+    EXPECT_TRUE(CopyFileA(win("a.txt").c_str(), win("dst/a.txt").c_str(), TRUE));
     EXPECT_EQ(read("dst/a.txt"), "source");
     EXPECT_TRUE(sameTime(mtime("dst/a.txt"), mtime("a.txt")));
     EXPECT_EQ(entries("dst"), QStringList{QStringLiteral("a.txt")});
@@ -598,7 +568,7 @@ TEST_F(CopyTest, APipeIsNoFileToCopy)
 {
     createFiles({{"dst/", ""}});
     ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0600), 0);
-    EXPECT_FALSE(CopyFileA(win("pipe").c_str(), win("dst\\pipe").c_str(), TRUE));
+    EXPECT_FALSE(CopyFileA(win("pipe").c_str(), win("dst/pipe").c_str(), TRUE));
     EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(path("dst/pipe"))));
 }

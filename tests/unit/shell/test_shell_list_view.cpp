@@ -6,6 +6,7 @@
 #include "platform/win32/ShellApi.h"
 #include "tests/support/Guards.h"
 #include "tests/support/PlatformTest.h"
+#include "tests/support/TempTree.h"
 
 #include <QAction>
 #include <QApplication>
@@ -32,18 +33,13 @@ protected:
     void SetUp() override { ASSERT_TRUE(QDir().mkpath(home(QStringLiteral("Desktop")))); }
     QString home(const QString& name) const { return m_homeDir.path() + QLatin1Char('/') + name; }
     static AnsiString win(QString posix) { return vcl::fromQString(posix.replace(QLatin1Char('/'), QLatin1Char('\\'))); }
+    // Folders (a name ending in "/") and files holding "data".
     void createFiles(std::initializer_list<const char*> entries)
     {
-        for (const char* entry : entries) {
-            const QString name = QString::fromUtf8(entry);
-            if (name.endsWith(QLatin1Char('/'))) {
-                ASSERT_TRUE(QDir().mkpath(path(name)));
-            } else {
-                QFile file(path(name));
-                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-                file.write("data");
-            }
-        }
+        std::vector<std::pair<std::string, std::string>> tree;
+        for (const char* entry : entries)
+            tree.emplace_back(entry, "data");
+        m_dir.create(tree);
     }
     QString path(const QString& name = QString()) const
     {
@@ -87,7 +83,7 @@ protected:
         QApplication::processEvents();
     }
 
-    QTemporaryDir m_dir{QDir::tempPath() + QStringLiteral("/lanxfer-shell-XXXXXX")};
+    TempTree m_dir;
     QTemporaryDir m_homeDir;
     ScopedEnv m_home{"HOME", m_homeDir.path().toUtf8()};
     ScopedEnv m_config{"XDG_CONFIG_HOME", home(QStringLiteral(".config")).toUtf8()};

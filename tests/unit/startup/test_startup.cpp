@@ -6,6 +6,7 @@
 #include "platform/vcl/FormLoader.h"
 #include "platform/vcl/Forms.h"
 #include "platform/win32/Ole.h"
+#include "tests/support/Guards.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,7 @@ public:
 TEST(Startup, AMainWindowThatCannotBeMadeEndsWithTheFatalBoxAndCode1)
 {
     std::vector<std::pair<AnsiString, AnsiString>> boxes;
-    vcl::setMessageBoxPresenter([&](const AnsiString& text, const AnsiString& caption, UINT) {
+    ScopedMessageBoxes presenter([&](const AnsiString& text, const AnsiString& caption, UINT) {
         boxes.emplace_back(text, caption);
         return IDOK;
     });
@@ -40,7 +41,6 @@ TEST(Startup, AMainWindowThatCannotBeMadeEndsWithTheFatalBoxAndCode1)
         ranOn = true;
         Application->Run();
     });
-    vcl::setMessageBoxPresenter({});
     EXPECT_EQ(code, 1);
     EXPECT_FALSE(ranOn);
     EXPECT_EQ(BrokenForm, nullptr);

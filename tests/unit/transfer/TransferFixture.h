@@ -5,6 +5,7 @@
 #include "app/uCodeMain.h"
 #include "tests/support/ScriptedNetwork.h"
 #include "tests/support/PlatformTest.h"
+#include "tests/support/TempTree.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,19 +32,9 @@ protected:
     }
 
     // Files (name → content) and folders (name ending in '/') under `dir`.
-    static void createFiles(const QTemporaryDir& dir, std::initializer_list<std::pair<const char*, const char*>> files)
+    static void createFiles(const TempTree& dir, const std::vector<std::pair<std::string, std::string>>& files)
     {
-        for (const auto& [name, content] : files) {
-            const QString path = dir.filePath(QString::fromUtf8(name));
-            if (path.endsWith(QLatin1Char('/'))) {
-                QDir().mkpath(path);
-                continue;
-            }
-            QDir().mkpath(QFileInfo(path).absolutePath());
-            QFile f(path);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(content);
-        }
+        dir.create(files);
     }
     static QByteArray contentOf(const QString& path)
     {
@@ -51,13 +42,8 @@ protected:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
     }
     // The Win32 text of a local path.
-    static AnsiString win(const QString& posix)
-    {
-        QString p = posix;
-        p.replace(QLatin1Char('/'), QLatin1Char('\\'));
-        return vcl::fromQString(p);
-    }
-    static void showIn(TShellListView* view, const QTemporaryDir& dir) { view->SetRoot(win(dir.path())); }
+    static AnsiString win(const QString& posix) { return TempTree::win(posix); }
+    static void showIn(TShellListView* view, const TempTree& dir) { view->SetRoot(win(dir.path())); }
     // The index of the item named `name`, and a point on it.
     static int indexOf(TShellListView* view, const char* name)
     {
@@ -78,6 +64,6 @@ protected:
     }
     static QPoint emptyPoint(TShellListView* view) { return {view->Width() - 8, view->Height() - 8}; }
 
-    QTemporaryDir here;  // stands for this machine's folder (upper view)
-    QTemporaryDir share; // stands for the opened share (lower view)
+    TempTree here;  // stands for this machine's folder (upper view)
+    TempTree share; // stands for the opened share (lower view)
 };

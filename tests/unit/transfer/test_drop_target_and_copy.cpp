@@ -169,7 +169,7 @@ TEST_F(CopyBetweenViews, AQueuedFileDropWaitsUntilTheDropBetweenTheViewsIsOver)
         ASSERT_TRUE(big.open(QIODevice::WriteOnly));
         ASSERT_TRUE(big.resize(48 << 20));
     }
-    QTemporaryDir elsewhere;
+    TempTree elsewhere;
     createFiles(elsewhere, {{"dropped.txt", "d"}});
     Form1->ShellListView1->Refresh();
     select(Form1->ShellListView1, {"a-big.bin", "file.txt"});

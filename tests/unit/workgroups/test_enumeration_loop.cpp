@@ -2,6 +2,7 @@
 // and every buffer and handle released exactly once.
 
 #include "app/uCodeMain.h"
+#include "tests/support/Guards.h"
 #include "tests/support/ScriptedNetwork.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +41,7 @@ TEST_P(EnumerationLoop, EndsAsScriptedAndReleasesEverything)
     wg.openError = c.openError;
     wg.failAtBatch = c.failAtBatch;
     wg.closeError = c.closeError;
-    smb::installNetworkProviders({network});
+    ScopedNetworkProviders providers({network});
 
     char name[] = "WG";
     NETRESOURCEA container;
@@ -78,7 +79,6 @@ TEST_P(EnumerationLoop, EndsAsScriptedAndReleasesEverything)
     EXPECT_EQ(after.taken - before.taken, after.released - before.released);
     EXPECT_EQ(network->counters().closeCalls, c.closeCalls);
     EXPECT_EQ(network->counters().live(), 0);
-    smb::installNetworkProviders({});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -99,7 +99,7 @@ TEST(EnumerationLoop, WorkThatThrowsStillClosesTheHandleAndReleasesTheBuffer)
     auto network = std::make_shared<ScriptedNetwork>();
     for (int i = 0; i < 3; ++i)
         network->workgroup("WG").entries.push_back(ScriptedNetwork::computerEntry("PC", "", network->name()));
-    smb::installNetworkProviders({network});
+    ScopedNetworkProviders providers({network});
     char name[] = "WG";
     NETRESOURCEA container;
     container.lpRemoteName = name;
@@ -115,7 +115,6 @@ TEST(EnumerationLoop, WorkThatThrowsStillClosesTheHandleAndReleasesTheBuffer)
     EXPECT_EQ(after.taken - before.taken, after.released - before.released);
     EXPECT_EQ(network->counters().closeCalls, 2);
     EXPECT_EQ(network->counters().live(), 0);
-    smb::installNetworkProviders({});
 }
 
 } // namespace
