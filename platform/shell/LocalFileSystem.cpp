@@ -48,6 +48,14 @@ public:
         if (m_fd >= 0)
             ::close(m_fd);
     }
+    DWORD reserve(std::uint64_t size) override
+    {
+        // The blocks only, not the length: a file that ends early must not end
+        // in zeros.
+        if (size == 0 || ::fallocate(m_fd, FALLOC_FL_KEEP_SIZE, 0, off_t(size)) == 0)
+            return 0;
+        return errno == ENOSPC || errno == EDQUOT ? ERROR_DISK_FULL : 0;
+    }
     DWORD write(const char* data, std::size_t size) override
     {
         while (size > 0) {
@@ -72,9 +80,9 @@ public:
     }
     DWORD close() override
     {
+        // No fsync: a full disk shows when the room is reserved or at the write,
+        // and nobody else syncs what a copy writes either.
         DWORD error = 0;
-        if (::fsync(m_fd) != 0 && errno != EINVAL && errno != EROFS)
-            error = lastErrno();
         // After the data: writing moves the modification time again.
         if (!error && m_haveTimes && ::futimens(m_fd, m_times) != 0)
             error = lastErrno();
@@ -88,6 +96,50 @@ private:
     int m_fd;
     timespec m_times[2]{};
     bool m_haveTimes = false;
+};
+
+class LocalRangeFile final : public FsRangeFile {
+public:
+    explicit LocalRangeFile(int fd) : m_fd(fd) {}
+    ~LocalRangeFile() override { close(); }
+    long long readAt(char* buffer, std::size_t size, std::uint64_t offset, DWORD& error) override
+    {
+        for (;;) {
+            ssize_t n = ::pread(m_fd, buffer, size, off_t(offset));
+            if (n >= 0)
+                return n;
+            if (errno == EINTR)
+                continue;
+            error = lastErrno();
+            return -1;
+        }
+    }
+    DWORD writeAt(const char* data, std::size_t size, std::uint64_t offset) override
+    {
+        while (size > 0) {
+            ssize_t n = ::pwrite(m_fd, data, size, off_t(offset));
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                return errno == ENOSPC ? ERROR_DISK_FULL : lastErrno();
+            }
+            data += n;
+            size -= std::size_t(n);
+            offset += std::uint64_t(n);
+        }
+        return 0;
+    }
+    DWORD close() override
+    {
+        if (m_fd < 0)
+            return 0;
+        const int rc = ::close(m_fd);
+        m_fd = -1;
+        return rc == 0 ? 0 : lastErrno();
+    }
+
+private:
+    int m_fd;
 };
 
 class LocalFileSystem final : public FileSystem {
@@ -176,6 +228,21 @@ public:
     {
         timespec times[2] = {{sec, nsec}, {sec, nsec}};
         return ::utimensat(AT_FDCWD, path.posix().c_str(), times, 0) == 0 ? 0 : lastErrno();
+    }
+    DWORD openRange(const FsPath& path, bool write, std::unique_ptr<FsRangeFile>& out) override
+    {
+        // Only regular files that exist: a range never creates one.
+        int fd = ::open(path.posix().c_str(), (write ? O_WRONLY : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (fd < 0)
+            return lastErrno();
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            return ERROR_ACCESS_DENIED;
+        }
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        out = std::make_unique<LocalRangeFile>(fd);
+        return 0;
     }
     bool identity(const FsPath& path, std::pair<std::uint64_t, std::uint64_t>& id) override
     {

@@ -143,18 +143,20 @@ DWORD checkSourceUnchanged(FileSystem& fs, const FsPath& source, const FsStat& b
 
 namespace {
 
-// Data of one file into a new temporary file in the target folder; the
-// temporary's location on success, nothing left behind on failure (as far as
-// the target can still be reached).
-DWORD copyToTemporary(FileSystem& sourceFs, const FsPath& source, const FsStat& st, FileSystem& targetFs,
-                      const FsPath& folder, FsPath& temporary, std::size_t blockSize,
-                      const std::function<bool(std::uint64_t)>& onBlock)
+// A block buffer for one file: no bigger than the file needs (a small file
+// touches a page, not a whole block) and not zero-filled, since every byte used
+// is read into first. Large blocks come from their own mapping and go back to
+// the system when the file is done, so an idle process keeps none.
+std::unique_ptr<char[]> blockFor(std::uint64_t fileSize, std::size_t blockSize, std::size_t& size)
 {
-    std::unique_ptr<FsReader> reader;
-    if (DWORD e = sourceFs.openRead(source, reader))
-        return e;
+    size = std::size_t(std::min<std::uint64_t>(blockSize, std::max<std::uint64_t>(fileSize + 1, 64 * 1024)));
+    return std::unique_ptr<char[]>(new char[size]);
+}
+
+DWORD createTemporary(FileSystem& targetFs, const FsPath& folder, FsPath& temporary,
+                      std::unique_ptr<FsWriter>& writer)
+{
     sweepStaleTemporaries(targetFs, folder);
-    std::unique_ptr<FsWriter> writer;
     DWORD e = 0;
     for (int attempt = 0; attempt < 10; ++attempt) {
         temporary = folder.child(makeTemporaryName());
@@ -162,13 +164,53 @@ DWORD copyToTemporary(FileSystem& sourceFs, const FsPath& source, const FsStat& 
         if (e != ERROR_FILE_EXISTS)
             break;
     }
+    return e;
+}
+
+// Data of one file into a new temporary file in the target folder; the
+// temporary's location on success, nothing left behind on failure (as far as
+// the target can still be reached). A large file goes by ranges through the
+// dispatcher, when there is one.
+DWORD copyToTemporary(FileSystem& sourceFs, const FsPath& source, const FsStat& st, FileSystem& targetFs,
+                      const FsPath& folder, FsPath& temporary, std::size_t blockSize,
+                      const std::function<bool(std::uint64_t)>& onBlock, FileDispatcher* dispatcher = nullptr)
+{
+    if (dispatcher && dispatcher->splits(st)) {
+        std::unique_ptr<FsWriter> writer;
+        if (DWORD e = createTemporary(targetFs, folder, temporary, writer))
+            return e;
+        DWORD e = writer->reserve(st.size);
+        DWORD closeError = writer->close();
+        if (!e)
+            e = closeError;
+        if (!e)
+            e = dispatcher->copyRanges(source, st, temporary, [&](std::uint64_t n) {
+                if (onBlock)
+                    onBlock(n);
+            });
+        if (!e)
+            e = checkSourceUnchanged(sourceFs, source, st, st.size);
+        // A file system that keeps its own times still has the data: no failure.
+        if (!e)
+            targetFs.setFolderTimes(temporary, st.mtimeSec, st.mtimeNsec);
+        if (e)
+            removeTemporary(targetFs, temporary);
+        return e;
+    }
+    std::unique_ptr<FsReader> reader;
+    if (DWORD e = sourceFs.openRead(source, reader))
+        return e;
+    std::unique_ptr<FsWriter> writer;
+    DWORD e = createTemporary(targetFs, folder, temporary, writer);
     if (e)
         return e;
-    std::vector<char> buffer(blockSize);
+    e = writer->reserve(st.size);
+    std::size_t size = 0;
+    std::unique_ptr<char[]> buffer = blockFor(st.size, blockSize, size);
     std::uint64_t total = 0;
-    for (;;) {
+    while (!e) {
         DWORD readError = 0;
-        long long n = reader->read(buffer.data(), buffer.size(), readError);
+        long long n = reader->read(buffer.get(), size, readError);
         if (n < 0) {
             e = readError;
             break;
@@ -176,7 +218,7 @@ DWORD copyToTemporary(FileSystem& sourceFs, const FsPath& source, const FsStat& 
         if (n == 0)
             break;
         total += std::uint64_t(n);
-        if ((e = writer->write(buffer.data(), std::size_t(n))))
+        if ((e = writer->write(buffer.get(), std::size_t(n))))
             break;
         if (onBlock && !onBlock(std::uint64_t(n))) {
             e = ERROR_CANCELLED;
@@ -197,8 +239,43 @@ DWORD copyToTemporary(FileSystem& sourceFs, const FsPath& source, const FsStat& 
 
 } // namespace
 
+DWORD copyRange(FileSystem& sourceFs, const FsPath& source, FileSystem& targetFs, const FsPath& target,
+                std::uint64_t offset, std::uint64_t length, std::size_t blockSize,
+                const std::function<bool(std::uint64_t)>& onBlock)
+{
+    std::unique_ptr<FsRangeFile> in, out;
+    if (DWORD e = sourceFs.openRange(source, false, in))
+        return e;
+    if (DWORD e = targetFs.openRange(target, true, out))
+        return e;
+    std::size_t size = 0;
+    std::unique_ptr<char[]> buffer = blockFor(length, blockSize, size);
+    DWORD e = 0;
+    for (std::uint64_t done = 0; done < length && !e;) {
+        DWORD readError = 0;
+        const std::size_t want = std::size_t(std::min<std::uint64_t>(size, length - done));
+        long long n = in->readAt(buffer.get(), want, offset + done, readError);
+        if (n < 0) {
+            e = readError;
+            break;
+        }
+        if (n == 0) {
+            e = ERROR_FILE_INVALID; // the source is shorter than it was
+            break;
+        }
+        if ((e = out->writeAt(buffer.get(), std::size_t(n), offset + done)))
+            break;
+        done += std::uint64_t(n);
+        if (onBlock && !onBlock(std::uint64_t(n)))
+            e = ERROR_CANCELLED;
+    }
+    in->close();
+    DWORD closeError = out->close();
+    return e ? e : closeError;
+}
+
 DWORD copyOneFile(FileSystem& sourceFs, const FsPath& source, FileSystem& targetFs, const FsPath& target,
-                  bool failIfExists, std::size_t blockSize)
+                  bool failIfExists, std::size_t blockSize, FileDispatcher* dispatcher)
 {
     FsStat st;
     if (DWORD e = sourceFs.stat(source, st))
@@ -212,7 +289,7 @@ DWORD copyOneFile(FileSystem& sourceFs, const FsPath& source, FileSystem& target
     if (e == 0 && (failIfExists || existing.directory))
         return ERROR_FILE_EXISTS;
     FsPath temporary;
-    if ((e = copyToTemporary(sourceFs, source, st, targetFs, target.parent(), temporary, blockSize, {})))
+    if ((e = copyToTemporary(sourceFs, source, st, targetFs, target.parent(), temporary, blockSize, {}, dispatcher)))
         return e;
     e = failIfExists ? commitTemporary(targetFs, temporary, target) : targetFs.renameReplace(temporary, target);
     if (e) {
@@ -375,6 +452,25 @@ CopyResult CopyJob::run(FileSystem& local, FileSystem* smbFs)
         if (copyItem(c, item.path, item.st, target, chain))
             break;
     }
+    if (dispatcher) {
+        FsPath failed;
+        if (DWORD e = dispatcher->drain(failed))
+            fail(c, e, failed);
+        for (const auto& [folder, st] : m_folderTimes)
+            c.fs(folder)->setFolderTimes(folder, st.mtimeSec, st.mtimeNsec);
+        m_folderTimes.clear();
+    }
+    return c.result;
+}
+
+CopyResult CopyJob::copyFileHere(FileSystem& local, FileSystem* smbFs, const FsPath& source, const FsStat& st,
+                                 const FsPath& folder)
+{
+    Context c{local, smbFs, {}};
+    if (!c.fs(source) || !c.fs(folder))
+        fail(c, ERROR_BAD_NETPATH, source);
+    else
+        copyFileInto(c, source, st, folder);
     return c.result;
 }
 
@@ -395,6 +491,12 @@ DWORD CopyJob::copyFileInto(Context& c, const FsPath& source, const FsStat& st, 
     FileSystem& sourceFs = *c.fs(source);
     FileSystem& targetFs = *c.fs(folder);
     m_progress.setCurrent(source.text());
+    if (dispatcher && dispatcher->sendsWhole(st)) {
+        FsPath failed;
+        if (DWORD e = dispatcher->sendWhole(source, st, folder, failed))
+            return fail(c, e, failed);
+        return 0;
+    }
     FsPath temporary;
     DWORD e = copyToTemporary(sourceFs, source, st, targetFs, folder, temporary, m_params.blockSize,
                               [this](std::uint64_t n) {
@@ -402,7 +504,8 @@ DWORD CopyJob::copyFileInto(Context& c, const FsPath& source, const FsStat& st, 
                                   if (afterBlock)
                                       afterBlock();
                                   return !m_cancel.load();
-                              });
+                              },
+                              dispatcher);
     if (e)
         return fail(c, e, source);
 
@@ -474,7 +577,10 @@ DWORD CopyJob::copyFolderInto(Context& c, const FsPath& source, const FsStat& st
         if ((e = copyItem(c, childPath, childSt, destination, chain)))
             return e;
     }
-    targetFs.setFolderTimes(destination, st.mtimeSec, st.mtimeNsec);
+    if (dispatcher)
+        m_folderTimes.emplace_back(destination, st);
+    else
+        targetFs.setFolderTimes(destination, st.mtimeSec, st.mtimeNsec);
     if (known)
         chain.pop_back();
     return 0;

@@ -51,10 +51,24 @@ public:
 class FsWriter {
 public:
     virtual ~FsWriter() = default;
+    // Room for `size` bytes taken up front where the file system can, so that a
+    // full disk shows before any data moves (ERROR_DISK_FULL).
+    virtual DWORD reserve(std::uint64_t) { return 0; }
     virtual DWORD write(const char* data, std::size_t size) = 0;
     virtual DWORD setTimes(std::int64_t sec, long nsec) = 0;
     // Flushes and closes; a write error that shows only now (a full disk on a
     // network file system) is returned here.
+    virtual DWORD close() = 0;
+};
+
+// An existing file opened for reading or writing at any offset, so that several
+// processes can move the ranges of one file side by side.
+class FsRangeFile {
+public:
+    virtual ~FsRangeFile() = default;
+    // Bytes read (0 at the end), or -1 with `error` set to a Win32 code.
+    virtual long long readAt(char* buffer, std::size_t size, std::uint64_t offset, DWORD& error) = 0;
+    virtual DWORD writeAt(const char* data, std::size_t size, std::uint64_t offset) = 0;
     virtual DWORD close() = 0;
 };
 
@@ -74,7 +88,9 @@ public:
     virtual DWORD renameNoReplace(const FsPath& from, const FsPath& to) = 0;
     virtual DWORD renameReplace(const FsPath& from, const FsPath& to) = 0;
     virtual DWORD removeFile(const FsPath& path) = 0;
+    // The modification time of a folder, or of a file that is closed.
     virtual DWORD setFolderTimes(const FsPath& path, std::int64_t sec, long nsec) = 0;
+    virtual DWORD openRange(const FsPath&, bool /*write*/, std::unique_ptr<FsRangeFile>&) { return ERROR_NOT_SUPPORTED; }
     // The identity of a local folder (device, inode), to see loops through linked
     // folders, which a copy follows.
     virtual bool identity(const FsPath&, std::pair<std::uint64_t, std::uint64_t>&) { return false; }
@@ -129,6 +145,32 @@ private:
     AnsiString m_current;
 };
 
+// Hands files, or the ranges of a large file, to other copy processes, so that
+// several connections move data side by side.
+class FileDispatcher {
+public:
+    virtual ~FileDispatcher() = default;
+    // Whether a file of this size is copied whole elsewhere, or split in ranges.
+    virtual bool sendsWhole(const FsStat& st) const = 0;
+    virtual bool splits(const FsStat& st) const = 0;
+    // Starts copying `source` into `folder` elsewhere and returns without waiting
+    // for it (only for a free hand). An error of a file sent earlier, or a
+    // cancel, comes back here or from drain(), with the item it concerns.
+    virtual DWORD sendWhole(const FsPath& source, const FsStat& st, const FsPath& folder, FsPath& failed) = 0;
+    // Fills the existing `temporary` with the data of `source` (st.size bytes), range
+    // by range elsewhere, and returns when all are there; `done` counts bytes.
+    virtual DWORD copyRanges(const FsPath& source, const FsStat& st, const FsPath& temporary,
+                             const std::function<void(std::uint64_t)>& done) = 0;
+    // Waits for every file sent; the first failure.
+    virtual DWORD drain(FsPath& failed) = 0;
+};
+
+// One range of `source` into the same range of the existing file `target`.
+// Fails when the source ends before the range does (it has shrunk).
+DWORD copyRange(FileSystem& sourceFs, const FsPath& source, FileSystem& targetFs, const FsPath& target,
+                std::uint64_t offset, std::uint64_t length, std::size_t blockSize,
+                const std::function<bool(std::uint64_t)>& onBlock);
+
 class CopyJob final {
 public:
     explicit CopyJob(CopyParams params);
@@ -147,6 +189,13 @@ public:
     std::function<bool(const AnsiString& target)> confirmReplace;
     // Called after each block of data; a test can cancel from here.
     std::function<void()> afterBlock;
+    // Where files go to be copied side by side; none: all here, one after another.
+    FileDispatcher* dispatcher = nullptr;
+
+    // One file into `folder` by the job's collision rule, here: what a process
+    // that takes files from a dispatcher does.
+    CopyResult copyFileHere(FileSystem& local, FileSystem* smb, const FsPath& source, const FsStat& st,
+                            const FsPath& folder);
 
 private:
     struct Context;
@@ -163,6 +212,9 @@ private:
 
     CopyParams m_params;
     CopyProgress m_progress;
+    // Folder times set once every file sent elsewhere is in: a file that lands
+    // in a folder moves its time.
+    std::vector<std::pair<FsPath, FsStat>> m_folderTimes;
     std::atomic<bool> m_cancel{false};
 };
 
@@ -196,8 +248,10 @@ DWORD checkSourceUnchanged(FileSystem& fs, const FsPath& source, const FsStat& b
 
 // Copies one file to `target` (its full new name) through temp-and-rename; with
 // failIfExists it never replaces anything. Used by CopyFileA and by the worker.
+// A large file goes by ranges through `dispatcher` when one is given.
 DWORD copyOneFile(FileSystem& sourceFs, const FsPath& source, FileSystem& targetFs,
-                  const FsPath& target, bool failIfExists, std::size_t blockSize = 1 << 20);
+                  const FsPath& target, bool failIfExists, std::size_t blockSize = 1 << 20,
+                  FileDispatcher* dispatcher = nullptr);
 
 // The copy worker's executable: beside the program (a build tree), where an
 // installation puts it relative to the program, in the build tree, else under the

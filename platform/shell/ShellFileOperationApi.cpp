@@ -5,6 +5,7 @@
 // meanwhile runs a local event loop, so the progress window keeps repainting.
 
 #include "platform/shell/CopyProgressDialog.h"
+#include "platform/shell/CopyWorkerPool.h"
 #include "platform/shell/ShellFileOperation.h"
 #include "platform/shell/worker/CopyWorkerProtocol.h"
 #include "platform/smb/SmbCredentials.h"
@@ -23,15 +24,12 @@
 #include <algorithm>
 #include <condition_variable>
 #include <map>
+#include <set>
 #include <thread>
 
-#include <csignal>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
 
 namespace shell {
 namespace {
@@ -161,66 +159,38 @@ std::vector<std::string> serversOf(const std::vector<AnsiString>& texts)
     return servers;
 }
 
+// A job on the pool of copy workers (CopyWorkerPool.h).
 class ProcessRunner final : public Runner {
 public:
     ProcessRunner(const CopyParams& params, worker::JobMode mode, bool failIfExists) : m_mode(mode)
     {
-        int fds[2];
-        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) {
-            finish(win32::errnoToWin32(errno, win32::Addressed::ThisMachine), "Cannot start the copy helper.");
-            return;
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], worker::kChannelFd);
-        const std::string path = copyWorkerPath();
-        char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
-        int rc = ::posix_spawn(&m_pid, path.c_str(), &actions, nullptr, argv, environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(fds[1]);
-        m_fd = fds[0];
-        if (rc != 0) {
-            m_pid = -1;
-            finish(ERROR_FILE_NOT_FOUND, "Cannot start the copy helper " + path + ".");
-            return;
-        }
         std::vector<AnsiString> texts = params.sources;
         texts.push_back(params.target);
+        std::vector<std::pair<std::string, smb::Credentials>> known;
         for (const std::string& server : serversOf(texts))
             if (auto c = smb::rememberedCredentials(server))
-                sendCredentials(server, *c);
+                known.emplace_back(server, *c);
         worker::Message job(worker::Msg::Job);
         job.add(std::uint64_t(mode))
             .add(std::uint64_t(params.collision))
             .add(std::uint64_t(params.createTarget))
             .add(std::uint64_t(failIfExists))
             .add(std::uint64_t(params.blockSize))
+            .add(std::uint64_t(copyWorkerCount() - 1))
             .add(params.target);
         for (const AnsiString& s : params.sources)
             job.add(s);
-        if (!worker::sendMessage(m_fd, job))
-            finish(ERROR_UNEXP_NET_ERR, "The copy helper did not answer.");
-    }
-    ~ProcessRunner() override
-    {
-        if (m_fd >= 0)
-            ::close(m_fd); // the worker cancels and cleans up when its channel closes
-        if (m_pid > 0) {
-            int status = 0;
-            ::waitpid(m_pid, &status, 0);
-        }
+        m_session = std::make_unique<CopySession>(job, known);
+        for (auto& [server, c] : known)
+            std::fill(c.password.begin(), c.password.end(), '\0');
     }
     CopyProgress& progress() override { return m_progress; }
     void abandon() override
     {
         if (m_done)
             return;
-        // Its temporary stays behind; the next copy into that folder removes it.
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, nullptr, 0);
-            m_pid = -1;
-        }
+        // Its temporaries stay behind; the next copy into that folder removes them.
+        m_session->abandon();
         m_done = true;
         m_result = CopyResult();
         m_result.error = ERROR_CANCELLED;
@@ -229,21 +199,16 @@ public:
     void cancel() override
     {
         m_cancelled = true;
-        if (!m_done && m_fd >= 0)
-            worker::sendMessage(m_fd, worker::Message(worker::Msg::Cancel));
+        if (!m_done)
+            m_session->cancel();
     }
     bool poll(int waitMs) override
     {
         while (!m_done) {
-            bool closed = false;
-            auto m = worker::receiveMessage(m_fd, m_buffer, waitMs, closed);
-            if (closed && !m) {
-                finish(ERROR_UNEXP_NET_ERR, "The copy helper ended unexpectedly.");
+            auto e = m_session->next(waitMs);
+            if (!e)
                 break;
-            }
-            if (!m)
-                break;
-            handle(*m);
+            handle(e->worker, e->message);
             waitMs = 0;
         }
         return m_done;
@@ -251,13 +216,6 @@ public:
     CopyResult result() override { return m_result; }
 
 private:
-    void finish(DWORD error, const AnsiString& message)
-    {
-        m_done = true;
-        m_result.error = error;
-        m_result.message = message;
-        cancelledByUser();
-    }
     // Whatever a job that the user cancelled ran into on its way out (a lost
     // connection, a time-out), it ends as cancelled.
     void cancelledByUser()
@@ -268,13 +226,7 @@ private:
             m_result.aborted = true;
         }
     }
-    void sendCredentials(const std::string& server, const smb::Credentials& c)
-    {
-        worker::Message m(worker::Msg::Credentials);
-        m.add(server).add(c.user).add(c.domain).add(c.password);
-        worker::sendMessage(m_fd, m);
-    }
-    void handle(const worker::Message& m)
+    void handle(std::size_t from, const worker::Message& m)
     {
         switch (m.type()) {
         case worker::Msg::Progress:
@@ -287,19 +239,38 @@ private:
         case worker::Msg::Question: {
             worker::Message a(worker::Msg::Answer);
             a.add(std::uint64_t(askReplace(m.text(0)) ? 1 : 0));
-            worker::sendMessage(m_fd, a);
+            m_session->reply(from, a);
             break;
         }
         case worker::Msg::NeedCredentials: {
+            // The user is asked once per server and job, however many workers meet
+            // the refusal; again only when the worker that got the answer asks again
+            // (the server refused it).
             const std::string server = m.text(0);
-            // The plain file copy asks nobody: it works with what is known, or fails.
-            auto c = m_mode == worker::JobMode::CopyFile ? std::nullopt
-                                                         : smb::promptForCredentials(server, m.text(1));
+            auto known = m_prompted.find(server);
+            std::optional<smb::Credentials> c;
+            if (known != m_prompted.end() && !m_answered[server].count(from)) {
+                c = known->second;
+            } else if (m_mode == worker::JobMode::CopyFile) {
+                // The plain file copy asks nobody: it works with what is known, or fails.
+            } else if (!m_declined.count(server)) {
+                m_answered[server].clear();
+                c = smb::promptForCredentials(server, m.text(1));
+                if (c) {
+                    m_prompted[server] = *c;
+                    m_session->addCredentials(server, *c);
+                } else {
+                    m_declined.insert(server);
+                }
+            }
             if (c) {
-                m_prompted[server] = *c;
-                sendCredentials(server, *c);
+                m_answered[server].insert(from);
+                worker::Message answer(worker::Msg::Credentials);
+                answer.add(server).add(c->user).add(c->domain).add(c->password);
+                m_session->reply(from, answer);
+                std::fill(c->password.begin(), c->password.end(), '\0');
             } else {
-                worker::sendMessage(m_fd, worker::Message(worker::Msg::NoCredentials));
+                m_session->reply(from, worker::Message(worker::Msg::NoCredentials));
             }
             break;
         }
@@ -320,15 +291,15 @@ private:
         }
     }
 
-    int m_fd = -1;
-    pid_t m_pid = -1;
+    std::unique_ptr<CopySession> m_session;
     bool m_cancelled = false;
-    std::string m_buffer;
     CopyProgress m_progress;
     CopyResult m_result;
     bool m_done = false;
     std::map<std::string, smb::Credentials> m_prompted;
     worker::JobMode m_mode;
+    std::map<std::string, std::set<std::size_t>> m_answered;
+    std::set<std::string> m_declined;
 };
 
 bool touchesSmb(const std::vector<AnsiString>& texts)

@@ -1,14 +1,23 @@
 #pragma once
-// What the GUI process and the copy worker say to each other over the socket
-// that the worker gets as descriptor 3. A message is a 4-byte length, a type
-// byte and fields (numbers as 8 bytes, texts with a 4-byte length), all
-// little-endian. Passwords travel only here: never on a command line, in the
-// environment or in a log.
+// What the GUI process and its copy workers say to each other over the socket
+// that each worker gets as descriptor 3 (its only descriptor beyond the standard
+// three). A message is a 4-byte length, a type byte and fields (numbers as 8
+// bytes, texts with a 4-byte length), all little-endian. Passwords travel only
+// here: never on a command line, in the environment or in a log.
+//
+// Workers live in a pool for the session and take one job after another. A job
+// goes to one worker, the lead; the lead may hand files, or ranges of a large
+// file, to the others as tasks, which the GUI process passes on to a free worker
+// and whose results it passes back.
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace shell {
+struct FsPath;
+}
 
 namespace shell::worker {
 
@@ -16,7 +25,8 @@ constexpr int kChannelFd = 3;
 
 enum class Msg : char {
     // to the worker
-    Job = 'J',         // mode, collision, createTarget, failIfExists, blockSize, target, sources…
+    Job = 'J',         // mode, collision, createTarget, failIfExists, blockSize, helpers, target, sources…
+    Forget = 'F',      // forget every credential (the next ones follow)
     Credentials = 'C', // server, user, domain, password
     NoCredentials = 'N',
     Cancel = 'X',
@@ -26,6 +36,18 @@ enum class Msg : char {
     Question = 'Q',    // target that would be replaced
     NeedCredentials = 'K', // server, share
     Done = 'D',        // error, aborted, failedItem, message
+    // from the lead, passed on to a free worker; the result goes back to the lead
+    Task = 'T',        // id, kind, … (TaskKind)
+    TaskDone = 'R',    // id, error
+};
+
+enum class TaskKind : std::uint64_t {
+    // source, folder, size, mtimeSec, mtimeNsec, collision, blockSize: the whole
+    // file into the folder, under its name or the collision rule's
+    CopyInto = 0,
+    // source, temporary, offset, length, blockSize: one range of the source into
+    // the same range of an existing temporary file
+    Range = 1,
 };
 
 enum class JobMode : std::uint64_t { ShellCopy = 0, CopyFile = 1 };
@@ -54,6 +76,10 @@ private:
     Msg m_type = Msg::Done;
     std::vector<std::string> m_fields;
 };
+
+// A location as one field, every name as it is (no text to parse again).
+std::string encodePath(const FsPath& path);
+bool decodePath(const std::string& field, FsPath& out);
 
 // Blocking send of a whole message; false when the peer is gone.
 bool sendMessage(int fd, const Message& message);

@@ -8,6 +8,7 @@
 #include <libsmbclient.h>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/time.h>
 
 namespace shell::worker {
@@ -93,6 +94,74 @@ public:
         });
         return 0;
     }
+};
+
+// One open file on a share, read or written at any offset over this process's
+// connection to its server.
+class RangeFile final : public FsRangeFile {
+public:
+    ~RangeFile() override { close(); }
+    DWORD open(const FsPath& path, bool write)
+    {
+        const std::string url = path.url();
+        return win32Of(smb::withServer(path.server, path.share, [&](const std::shared_ptr<smb::SmbContext>& context) {
+            SMBCCTX* c = context->get();
+            if (!c)
+                return errno ? errno : ENOMEM;
+            errno = 0;
+            SMBCFILE* file = smbc_getFunctionOpen(c)(c, url.c_str(), write ? O_WRONLY : O_RDONLY, 0);
+            if (!file)
+                return errno ? errno : EIO;
+            m_context = context;
+            m_file = file;
+            return 0;
+        }));
+    }
+    long long readAt(char* buffer, std::size_t size, std::uint64_t offset, DWORD& error) override
+    {
+        std::lock_guard lock(smb::libraryMutex());
+        SMBCCTX* c = m_context->get();
+        errno = 0;
+        if (smbc_getFunctionLseek(c)(c, m_file, off_t(offset), SEEK_SET) < 0) {
+            error = win32Of(errno ? errno : EIO);
+            return -1;
+        }
+        ssize_t n = smbc_getFunctionRead(c)(c, m_file, buffer, size);
+        if (n < 0)
+            error = win32Of(errno ? errno : EIO);
+        return n;
+    }
+    DWORD writeAt(const char* data, std::size_t size, std::uint64_t offset) override
+    {
+        std::lock_guard lock(smb::libraryMutex());
+        SMBCCTX* c = m_context->get();
+        errno = 0;
+        if (smbc_getFunctionLseek(c)(c, m_file, off_t(offset), SEEK_SET) < 0)
+            return win32Of(errno ? errno : EIO);
+        while (size > 0) {
+            ssize_t put = smbc_getFunctionWrite(c)(c, m_file, data, size);
+            if (put <= 0)
+                return win32Of(errno ? errno : EIO);
+            data += put;
+            size -= std::size_t(put);
+        }
+        return 0;
+    }
+    DWORD close() override
+    {
+        if (!m_file)
+            return 0;
+        std::lock_guard lock(smb::libraryMutex());
+        SMBCCTX* c = m_context->get();
+        errno = 0;
+        const int rc = smbc_getFunctionClose(c)(c, m_file);
+        m_file = nullptr;
+        return rc < 0 ? win32Of(errno ? errno : EIO) : 0;
+    }
+
+private:
+    std::shared_ptr<smb::SmbContext> m_context;
+    SMBCFILE* m_file = nullptr;
 };
 
 class SmbFileSystem final : public FileSystem {
@@ -208,6 +277,14 @@ private:
 
 public:
     DWORD removeFile(const FsPath& path) override { return win32Of(smb::smbUnlink(uncOf(path))); }
+    DWORD openRange(const FsPath& path, bool write, std::unique_ptr<FsRangeFile>& out) override
+    {
+        auto file = std::make_unique<RangeFile>();
+        if (DWORD e = file->open(path, write))
+            return e;
+        out = std::move(file);
+        return 0;
+    }
     DWORD setFolderTimes(const FsPath& path, std::int64_t sec, long nsec) override
     {
         const std::string url = path.url();

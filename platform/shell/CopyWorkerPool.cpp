@@ -1,0 +1,563 @@
+#include "platform/shell/CopyWorkerPool.h"
+
+#include "platform/shell/ShellFileOperation.h"
+
+#include "platform/vcl/System.h"
+#include "platform/win32/Win32.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace shell {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using worker::Message;
+using worker::Msg;
+
+// Measured on one LAN with Samba 4.17 (bench/copy_bench.sh): 8 to 16 connections
+// reach the network's speed for one large file and for many small ones.
+constexpr std::size_t kDefaultWorkers = 12;
+
+struct Worker {
+    pid_t pid = -1;
+    int fd = -1;
+    std::string buffer;   // what has come and is no whole message yet
+    std::mutex sending;   // the router and the GUI thread both write
+    bool broken = false;  // its channel closed or failed
+    std::optional<std::uint64_t> task; // the task it is doing
+    Clock::time_point idleSince;
+
+    bool send(const Message& m)
+    {
+        std::lock_guard lock(sending);
+        if (broken || !worker::sendMessage(fd, m))
+            broken = true;
+        return !broken;
+    }
+    bool sendRaw(const std::string& bytes)
+    {
+        std::lock_guard lock(sending);
+        std::size_t at = 0;
+        while (!broken && at < bytes.size()) {
+            ssize_t n = ::send(fd, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                broken = true;
+            else
+                at += std::size_t(n);
+        }
+        return !broken;
+    }
+    // Ends the process: its channel closes, so it leaves its work and exits; one
+    // that does not within a second is killed.
+    ~Worker()
+    {
+        if (fd >= 0)
+            ::close(fd);
+        if (pid <= 0)
+            return;
+        for (int i = 0; i < 100; ++i) {
+            if (::waitpid(pid, nullptr, WNOHANG) != 0)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+};
+
+// The worker gets its end of the channel as descriptor 3 and no other
+// descriptor of this process (a logged-on connection, a file being written):
+// everything from 4 on is closed in the child before the worker runs.
+std::unique_ptr<Worker> spawnWorker(int idleMs, DWORD& error)
+{
+    int fds[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) {
+        error = ERROR_NOT_ENOUGH_MEMORY;
+        return nullptr;
+    }
+    int child = fds[1];
+    if (child == worker::kChannelFd) {
+        // dup2 onto itself would keep close-on-exec set.
+        child = ::fcntl(fds[1], F_DUPFD_CLOEXEC, worker::kChannelFd + 1);
+        ::close(fds[1]);
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, child, worker::kChannelFd);
+    posix_spawn_file_actions_addclosefrom_np(&actions, worker::kChannelFd + 1);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+    const std::string path = copyWorkerPath();
+    std::string idle = "--idle-ms=" + std::to_string(idleMs);
+    char* argv[] = {const_cast<char*>(path.c_str()), idle.data(), nullptr};
+    auto w = std::make_unique<Worker>();
+    const int rc = ::posix_spawn(&w->pid, path.c_str(), &actions, &attributes, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    ::close(child);
+    w->fd = fds[0];
+    if (rc != 0) {
+        w->pid = -1;
+        error = ERROR_FILE_NOT_FOUND;
+        return nullptr;
+    }
+    return w;
+}
+
+class Pool {
+public:
+    ~Pool()
+    {
+        std::lock_guard lock(m_mutex);
+        m_idle.clear();
+    }
+
+    // An idle worker that will not end before it gets its work, or a new one.
+    std::unique_ptr<Worker> take(DWORD& error)
+    {
+        std::lock_guard lock(m_mutex);
+        reapLocked();
+        const auto fresh = Clock::now() - std::chrono::milliseconds(m_idleMs * 3 / 4);
+        while (!m_idle.empty()) {
+            std::unique_ptr<Worker> w = std::move(m_idle.back());
+            m_idle.pop_back();
+            if (!w->broken && w->idleSince > fresh) {
+                m_lent.push_back(w->pid);
+                return w;
+            }
+        }
+        std::unique_ptr<Worker> w = spawnWorker(m_idleMs, error);
+        if (w)
+            m_lent.push_back(w->pid);
+        return w;
+    }
+    void give(std::unique_ptr<Worker> w)
+    {
+        std::lock_guard lock(m_mutex);
+        m_lent.erase(std::remove(m_lent.begin(), m_lent.end(), w->pid), m_lent.end());
+        if (w->broken || w->task)
+            return; // ended by its destructor
+        w->idleSince = Clock::now();
+        w->buffer.clear();
+        m_idle.push_back(std::move(w));
+    }
+    void setIdleTimeout(int ms)
+    {
+        std::lock_guard lock(m_mutex);
+        m_idleMs = std::max(1, ms);
+        m_idle.clear(); // they were started with the old one
+    }
+    std::vector<pid_t> pids()
+    {
+        std::lock_guard lock(m_mutex);
+        reapLocked();
+        std::vector<pid_t> all = m_lent;
+        for (const auto& w : m_idle)
+            all.push_back(w->pid);
+        return all;
+    }
+
+private:
+    // Idle workers that ended on their own are let go of.
+    void reapLocked()
+    {
+        m_idle.erase(std::remove_if(m_idle.begin(), m_idle.end(),
+                                    [](const std::unique_ptr<Worker>& w) {
+                                        if (::waitpid(w->pid, nullptr, WNOHANG) == 0)
+                                            return false;
+                                        w->pid = -1;
+                                        return true;
+                                    }),
+                     m_idle.end());
+    }
+
+    std::mutex m_mutex;
+    std::vector<std::unique_ptr<Worker>> m_idle;
+    std::vector<pid_t> m_lent;
+    int m_idleMs = 30000;
+};
+
+Pool& pool()
+{
+    static Pool instance;
+    return instance;
+}
+
+void wipe(std::string& s)
+{
+    volatile char* p = s.data();
+    for (std::size_t i = 0; i < s.size(); ++i)
+        p[i] = 0;
+    s.clear();
+}
+
+} // namespace
+
+std::size_t copyWorkerCount()
+{
+    static const std::size_t count = [] {
+        const char* value = std::getenv("LANXFER_COPY_WORKERS");
+        const long n = value ? std::atol(value) : 0;
+        return n >= 1 && n <= 64 ? std::size_t(n) : kDefaultWorkers;
+    }();
+    return count;
+}
+
+void setCopyWorkerIdleTimeout(int milliseconds) { pool().setIdleTimeout(milliseconds); }
+
+std::vector<pid_t> copyWorkerPids() { return pool().pids(); }
+
+struct CopySession::Impl {
+    std::unique_ptr<Worker> lead;
+    std::mutex workersMutex; // guards the vector; the router alone adds to it
+    std::vector<std::unique_ptr<Worker>> helpers;
+    std::size_t maxHelpers = 0;
+
+    std::mutex mutex; // guards what follows
+    std::condition_variable changed;
+    std::deque<WorkerEvent> events;
+    std::string preamble; // Forget and Credentials, as sent to each worker that joins
+    bool doneQueued = false;
+    bool over = false;
+
+    std::atomic<bool> cancelRequested{false};
+    std::atomic<bool> abandonRequested{false};
+    bool cancelSent = false;
+    int wake = -1;
+    std::thread router;
+
+    // Router-thread state.
+    std::deque<Message> queued; // tasks waiting for a free worker
+    bool leadDone = false;
+
+    Worker* workerAt(std::size_t index)
+    {
+        if (index == 0)
+            return lead.get();
+        std::lock_guard lock(workersMutex);
+        return index <= helpers.size() ? helpers[index - 1].get() : nullptr;
+    }
+
+    void push(std::size_t worker, const Message& m)
+    {
+        std::lock_guard lock(mutex);
+        if (doneQueued)
+            return;
+        if (m.type() == Msg::Done)
+            doneQueued = true;
+        events.push_back({worker, m});
+        changed.notify_all();
+    }
+
+    void answerTask(const Message& task, DWORD error)
+    {
+        Message done(Msg::TaskDone);
+        done.add(task.number(0)).add(std::uint64_t(error));
+        lead->send(done);
+    }
+
+    // A free worker for a task: one that has nothing to do, or a new one while
+    // the job may have more.
+    Worker* freeHelper(DWORD& error)
+    {
+        for (auto& h : helpers)
+            if (!h->broken && !h->task)
+                return h.get();
+        if (helpers.size() >= maxHelpers)
+            return nullptr;
+        std::unique_ptr<Worker> w = pool().take(error);
+        if (!w)
+            return nullptr;
+        std::string bytes;
+        {
+            std::lock_guard lock(mutex);
+            bytes = preamble;
+        }
+        w->sendRaw(bytes);
+        wipe(bytes);
+        Worker* raw = w.get();
+        std::lock_guard lock(workersMutex);
+        helpers.push_back(std::move(w));
+        return raw;
+    }
+
+    void assign(const Message& task)
+    {
+        if (cancelRequested) {
+            answerTask(task, ERROR_CANCELLED);
+            return;
+        }
+        DWORD error = 0;
+        if (Worker* h = freeHelper(error)) {
+            h->task = task.number(0);
+            if (!h->send(task)) {
+                h->task.reset();
+                assign(task);
+            }
+            return;
+        }
+        if (error && std::none_of(helpers.begin(), helpers.end(), [](const auto& h) { return !h->broken; }))
+            answerTask(task, error); // no worker can be started at all
+        else
+            queued.push_back(task);
+    }
+
+    void fromLead(const Message& m)
+    {
+        switch (m.type()) {
+        case Msg::Task:
+            assign(m);
+            break;
+        case Msg::Done:
+            leadDone = true;
+            push(0, m);
+            break;
+        default:
+            push(0, m);
+            break;
+        }
+    }
+
+    void fromHelper(std::size_t index, Worker& h, const Message& m)
+    {
+        if (m.type() == Msg::TaskDone) {
+            h.task.reset();
+            if (!lead->broken)
+                lead->send(m);
+            if (!queued.empty()) {
+                Message next = queued.front();
+                queued.pop_front();
+                assign(next);
+            }
+        } else if (m.type() == Msg::NeedCredentials) {
+            push(index, m);
+        }
+    }
+
+    void helperLost(Worker& h)
+    {
+        h.broken = true;
+        if (h.task) {
+            Message done(Msg::TaskDone);
+            done.add(*h.task).add(std::uint64_t(ERROR_UNEXP_NET_ERR));
+            h.task.reset();
+            if (!lead->broken)
+                lead->send(done);
+        }
+    }
+
+    void leadLost()
+    {
+        lead->broken = true;
+        leadDone = true;
+        Message done(Msg::Done);
+        done.add(std::uint64_t(ERROR_UNEXP_NET_ERR)).add(std::uint64_t(0)).add(std::string())
+            .add(std::string("The copy helper ended unexpectedly."));
+        push(0, done);
+        cancelRequested = true;
+    }
+
+    void sendCancels()
+    {
+        cancelSent = true;
+        lead->send(Message(Msg::Cancel));
+        for (auto& h : helpers)
+            if (h->task)
+                h->send(Message(Msg::Cancel));
+        while (!queued.empty()) {
+            answerTask(queued.front(), ERROR_CANCELLED);
+            queued.pop_front();
+        }
+    }
+
+    // Reads everything a worker has sent; false when its channel has closed.
+    template <class Handle>
+    bool drainWorker(Worker& w, Handle&& handle)
+    {
+        for (int wait = 0;; wait = 0) {
+            bool closed = false;
+            auto m = worker::receiveMessage(w.fd, w.buffer, wait, closed);
+            if (m)
+                handle(*m);
+            if (closed && !m)
+                return false;
+            if (!m)
+                return true;
+        }
+    }
+
+    void route()
+    {
+        for (;;) {
+            if (abandonRequested) {
+                ::kill(lead->pid, SIGKILL);
+                for (auto& h : helpers)
+                    if (h->task)
+                        ::kill(h->pid, SIGKILL);
+                lead->broken = true;
+                for (auto& h : helpers)
+                    h->broken = h->broken || h->task.has_value();
+                return;
+            }
+            if (cancelRequested && !cancelSent)
+                sendCancels();
+            const bool helpersBusy = std::any_of(helpers.begin(), helpers.end(),
+                                                 [](const auto& h) { return !h->broken && h->task; });
+            if (leadDone && !helpersBusy && queued.empty())
+                break;
+            std::vector<pollfd> fds;
+            std::vector<Worker*> who;
+            fds.push_back({wake, POLLIN, 0});
+            who.push_back(nullptr);
+            if (!lead->broken) {
+                fds.push_back({lead->fd, POLLIN, 0});
+                who.push_back(lead.get());
+            }
+            for (auto& h : helpers)
+                if (!h->broken) {
+                    fds.push_back({h->fd, POLLIN, 0});
+                    who.push_back(h.get());
+                }
+            if (::poll(fds.data(), nfds_t(fds.size()), 200) < 0 && errno != EINTR)
+                break;
+            for (std::size_t i = 0; i < fds.size(); ++i) {
+                if (!fds[i].revents)
+                    continue;
+                if (!who[i]) {
+                    std::uint64_t n;
+                    [[maybe_unused]] ssize_t r = ::read(wake, &n, sizeof n);
+                    continue;
+                }
+                Worker& w = *who[i];
+                if (&w == lead.get()) {
+                    if (!drainWorker(w, [&](const Message& m) { fromLead(m); })) {
+                        if (leadDone)
+                            lead->broken = true;
+                        else
+                            leadLost();
+                    }
+                } else {
+                    std::size_t index = 1;
+                    while (helpers[index - 1].get() != &w)
+                        ++index;
+                    if (!drainWorker(w, [&](const Message& m) { fromHelper(index, w, m); }))
+                        helperLost(w);
+                }
+            }
+        }
+        // Whatever the lead had not answered for is answered now.
+        if (!lead->broken && !leadDone)
+            leadLost();
+    }
+};
+
+CopySession::CopySession(const Message& job, const std::vector<std::pair<std::string, smb::Credentials>>& credentials)
+    : m_impl(std::make_unique<Impl>())
+{
+    Impl& s = *m_impl;
+    s.maxHelpers = copyWorkerCount() - 1;
+    s.preamble = Message(Msg::Forget).encode();
+    for (const auto& [server, c] : credentials)
+        addCredentials(server, c);
+    DWORD error = 0;
+    s.lead = pool().take(error);
+    if (!s.lead) {
+        Message done(Msg::Done);
+        done.add(std::uint64_t(error)).add(std::uint64_t(0)).add(std::string())
+            .add(std::string("Cannot start the copy helper ") + copyWorkerPath() + ".");
+        s.push(0, done);
+        return;
+    }
+    s.lead->sendRaw(s.preamble);
+    s.lead->send(job);
+    s.wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    s.router = std::thread([&s] { s.route(); });
+}
+
+CopySession::~CopySession()
+{
+    Impl& s = *m_impl;
+    if (s.router.joinable()) {
+        cancel();
+        s.router.join();
+    }
+    if (s.wake >= 0)
+        ::close(s.wake);
+    if (s.lead)
+        pool().give(std::move(s.lead));
+    for (auto& h : s.helpers)
+        pool().give(std::move(h));
+    wipe(s.preamble);
+}
+
+std::optional<WorkerEvent> CopySession::next(int waitMs)
+{
+    Impl& s = *m_impl;
+    std::unique_lock lock(s.mutex);
+    if (waitMs > 0)
+        s.changed.wait_for(lock, std::chrono::milliseconds(waitMs), [&] { return !s.events.empty(); });
+    if (s.events.empty())
+        return std::nullopt;
+    WorkerEvent e = s.events.front();
+    s.events.pop_front();
+    return e;
+}
+
+void CopySession::reply(std::size_t worker, const Message& message)
+{
+    if (Worker* w = m_impl->workerAt(worker))
+        w->send(message);
+}
+
+void CopySession::addCredentials(const std::string& server, const smb::Credentials& c)
+{
+    Message m(Msg::Credentials);
+    m.add(server).add(c.user).add(c.domain).add(c.password);
+    std::string bytes = m.encode();
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->preamble += bytes;
+    wipe(bytes);
+}
+
+void CopySession::abandon()
+{
+    m_impl->abandonRequested = true;
+    cancel();
+}
+
+void CopySession::cancel()
+{
+    Impl& s = *m_impl;
+    s.cancelRequested = true;
+    if (s.wake >= 0) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] ssize_t r = ::write(s.wake, &one, sizeof one);
+    }
+}
+
+} // namespace shell
