@@ -40,7 +40,10 @@ using Clock = std::chrono::steady_clock;
 // Files from this size on go by ranges over several connections; smaller ones
 // whole, one to a worker.
 constexpr std::uint64_t kSplitFrom = 32u << 20;
-constexpr std::uint64_t kRangeSize = 16u << 20;
+constexpr std::uint64_t kRangeSize = 8u << 20;
+// Requests of a range: with many connections in flight at once, smaller ones keep
+// as much on the wire and far less in each worker's memory.
+constexpr std::size_t kRangeBlock = 1u << 20;
 
 // The channel to the GUI process. A cancel is noted as it comes; every other
 // message waits in order until someone takes it.
@@ -174,7 +177,7 @@ public:
             const std::uint64_t length = std::min(kRangeSize, st.size - offset);
             Message task(Msg::Task);
             task.add(m_nextId).add(std::uint64_t(TaskKind::Range)).add(encodePath(source))
-                .add(encodePath(temporary)).add(offset).add(length).add(std::uint64_t(m_blockSize));
+                .add(encodePath(temporary)).add(offset).add(length).add(std::uint64_t(std::min(m_blockSize, kRangeBlock)));
             m_pending.emplace(m_nextId++, Pending{source, length, true});
             ++m_rangesOut;
             g_channel.send(task);
