@@ -135,6 +135,14 @@ bool logonRefused(const std::shared_ptr<SmbContext>& context, const std::string&
 }
 } // namespace
 
+void dropConnections()
+{
+    std::lock_guard lock(libraryMutex());
+    for (auto& [name, entry] : servers())
+        wipe(entry.credentials);
+    servers().clear();
+}
+
 int withServer(const std::string& server, const std::string& share,
                const std::function<int(const std::shared_ptr<SmbContext>&)>& op, bool askUser, int* answers)
 {

@@ -50,6 +50,11 @@ constexpr int kListingTimeoutMs = 2000;
 constexpr int kDataTimeoutMs = 5000;
 void setRequestTimeout(int ms);
 
+// Lets go of every kept context and so of its connections: the next call on a
+// server connects afresh (a process that keeps its connections between copies
+// does so when one of them has been closed by its server).
+void dropConnections();
+
 // Runs `op` against `server` with the credentials logic above (the prompt only
 // when `askUser`; `answers`, when given, counts the answers the user gave). `op`
 // returns 0 or an errno; the context it gets may be kept (a reader does) after

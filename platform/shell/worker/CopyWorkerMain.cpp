@@ -26,7 +26,10 @@
 #include <set>
 #include <string>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 
@@ -384,6 +387,28 @@ void runTask(const Message& task, FileSystem& local, FileSystem& smbFs)
     g_channel.send(done);
 }
 
+// Whether a connection kept from earlier work has been closed by its server (a
+// server restarted, say): an idle SMB connection has nothing to read, so a
+// socket that is readable or hung up is one libsmbclient would fail on.
+bool connectionClosedMeanwhile()
+{
+    DIR* dir = ::opendir("/proc/self/fd");
+    if (!dir)
+        return false;
+    bool closed = false;
+    while (dirent* e = ::readdir(dir)) {
+        const int fd = std::atoi(e->d_name);
+        struct stat st {};
+        if (fd <= kChannelFd || fd == ::dirfd(dir) || ::fstat(fd, &st) != 0 || !S_ISSOCK(st.st_mode))
+            continue;
+        pollfd p{fd, POLLIN | POLLRDHUP, 0};
+        if (::poll(&p, 1, 0) > 0 && p.revents)
+            closed = true;
+    }
+    ::closedir(dir);
+    return closed;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -425,6 +450,8 @@ int main(int argc, char** argv)
             return 0; // idle long enough, or the GUI has gone
         // A cancel meant for earlier work has come before this work.
         g_channel.clearCancel();
+        if (connectionClosedMeanwhile())
+            smb::dropConnections();
         if (work->type() == Msg::Job)
             runJob(*work, *local, *smbFs);
         else
