@@ -22,9 +22,11 @@ namespace shell {
 // How many workers a job may use at most: the lead and the workers that take its
 // tasks. LANXFER_COPY_WORKERS=<n> sets another number (to measure with).
 std::size_t copyWorkerCount();
-// How long a worker started from now on waits for work before it ends.
+// How long a worker waits for work before it ends. Idle workers started with
+// another time end at once.
 void setCopyWorkerIdleTimeout(int milliseconds);
-// The workers of the pool that are alive now, busy or idle.
+// The workers of the pool that are alive now: those of a running job first
+// (its lead, then the workers that took its tasks), then the idle ones.
 std::vector<pid_t> copyWorkerPids();
 
 // One message from a worker for the GUI thread: Progress, Question,

@@ -5,6 +5,7 @@
 // nowhere. What the server stored is read from its own folder, byte for byte.
 
 #include "platform/shell/Temporaries.h"
+#include "platform/shell/CopyWorkerPool.h"
 #include "platform/smb/SmbCredentials.h"
 #include "platform/vcl/System.h"
 #include "platform/win32/LastError.h"
@@ -24,10 +25,13 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <fstream>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -569,6 +573,115 @@ TEST_F(LanCopy, TheNextCopyIntoAFolderRemovesTheTemporaryOfACopyThatDied)
     EXPECT_EQ(shellCopy(win(local(QStringLiteral("small.txt"))), ansi(m_unc)), 0) << GetLastError();
     EXPECT_EQ(QDir(m_server).entryList(all, QDir::Files | QDir::Hidden), QStringList{running});
     EXPECT_EQ(readAll(m_server + QStringLiteral("/small.txt")), QByteArray("small"));
+}
+
+// Whether a process has ended (gone, or a zombie nobody has waited for yet).
+bool ended(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string id, comm, state;
+    return !(stat >> id >> comm >> state) || state == "Z";
+}
+
+// What a worker has open, as the links in /proc/<pid>/fd name it.
+std::vector<std::string> openFilesOf(pid_t pid)
+{
+    std::vector<std::string> files;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec))
+        files.push_back(std::filesystem::read_symlink(entry.path(), ec).string());
+    return files;
+}
+
+std::string limitLine(pid_t pid, const std::string& name)
+{
+    std::ifstream limits("/proc/" + std::to_string(pid) + "/limits");
+    std::string line;
+    while (std::getline(limits, line))
+        if (line.rfind(name, 0) == 0)
+            return line;
+    return "";
+}
+
+// The copy workers as a user meets them: started once and used again by every
+// copy, holding nothing of this process but their own channel, ending when idle.
+TEST_F(LanCopy, WorkersAreReusedHoldOnlyTheirChannelAndEndWhenIdle)
+{
+    shell::setCopyWorkerIdleTimeout(30000); // and no idle worker from earlier tests
+    writeAll(local(QStringLiteral("a.txt")), "a");
+    // Open here without close-on-exec: a worker must not get it.
+    const std::string secret = local(QStringLiteral("secret.txt")).toStdString();
+    writeAll(QString::fromStdString(secret), "not for workers");
+    const int inheritable = ::open(secret.c_str(), O_RDONLY);
+    ASSERT_GE(inheritable, 0);
+    // Core files allowed here: a worker must not write one all the same.
+    rlimit core{};
+    ::getrlimit(RLIMIT_CORE, &core);
+    const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+    ASSERT_EQ(::setrlimit(RLIMIT_CORE, &unlimited), 0);
+
+    ASSERT_EQ(shellCopy(win(local(QStringLiteral("a.txt"))), ansi(m_unc)), 0) << GetLastError();
+    const std::vector<pid_t> first = shell::copyWorkerPids();
+    ASSERT_FALSE(first.empty());
+    for (int i = 0; i < 5; ++i) {
+        const AnsiString target = ansi(m_unc + QStringLiteral("\\b%1.txt").arg(i));
+        EXPECT_TRUE(CopyFileA(win(local(QStringLiteral("a.txt"))).c_str(), target.c_str(), TRUE)) << GetLastError();
+        EXPECT_EQ(readAll(m_server + QStringLiteral("/b%1.txt").arg(i)), QByteArray("a"));
+    }
+    EXPECT_EQ(shell::copyWorkerPids(), first) << "a copy started a worker of its own";
+    for (pid_t pid : first) {
+        for (const std::string& file : openFilesOf(pid))
+            EXPECT_NE(file, secret) << "worker " << pid << " inherited a descriptor";
+        EXPECT_NE(limitLine(pid, "Max core file size").find(" 0 "), std::string::npos)
+            << limitLine(pid, "Max core file size");
+    }
+    ::close(inheritable);
+    ::setrlimit(RLIMIT_CORE, &core);
+
+    shell::setCopyWorkerIdleTimeout(300);
+    ASSERT_EQ(shellCopy(win(local(QStringLiteral("a.txt"))), ansi(m_unc)), 0) << GetLastError();
+    const std::vector<pid_t> idle = shell::copyWorkerPids();
+    ASSERT_FALSE(idle.empty());
+    EXPECT_TRUE(waitUntil([&] { return std::all_of(idle.begin(), idle.end(), ended); }, 5000));
+    EXPECT_TRUE(shell::copyWorkerPids().empty());
+    // The next copy starts a worker afresh.
+    EXPECT_TRUE(CopyFileA(win(local(QStringLiteral("a.txt"))).c_str(), ansi(m_unc + QStringLiteral("\\c.txt")).c_str(),
+                          TRUE)) << GetLastError();
+    shell::setCopyWorkerIdleTimeout(30000);
+    EXPECT_TRUE(takeRecordedBoxes().empty());
+}
+
+// A worker that dies in the middle of a large upload, the one that leads the copy
+// or one that writes its ranges: the copy fails with a box, nothing shows under
+// the file's name, and the next copy works. When a writer dies, the lead also
+// removes the temporary; when the lead dies, its temporary is left for the next
+// copy into that folder to clear.
+TEST_F(LanCopy, AWorkerLostInTheMiddleFailsTheCopyAndLeavesNoFileUnderItsName)
+{
+    const QByteArray data = randomBytes(128u << 20, 11);
+    writeAll(local(QStringLiteral("big.bin")), data);
+    writeAll(local(QStringLiteral("small.txt")), "small");
+    for (const bool lead : {false, true}) {
+        SCOPED_TRACE(lead ? "the lead" : "a writer");
+        shell::setCopyWorkerIdleTimeout(30000); // every worker of the pool is one of this copy's
+        const QString folder = m_server + (lead ? QStringLiteral("/lead") : QStringLiteral("/writer"));
+        const AnsiString target = ansi(m_unc + (lead ? QStringLiteral("\\lead") : QStringLiteral("\\writer")));
+        FaultAt kill([&] { return temporarySize(folder) >= (8 << 20) && shell::copyWorkerPids().size() >= 2; },
+                     [&] {
+                         const std::vector<pid_t> pids = shell::copyWorkerPids(); // the lead first
+                         ::kill(pids[lead ? 0 : 1], SIGKILL);
+                     });
+        EXPECT_NE(shellCopy(win(local(QStringLiteral("big.bin"))), target), 0);
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_UNEXP_NET_ERR));
+        ASSERT_TRUE(kill.join()) << "the copy ended before a worker could be lost";
+        auto boxes = takeRecordedBoxes();
+        EXPECT_EQ(boxes.size(), 1u);
+        EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/big.bin")));
+        if (!lead)
+            EXPECT_EQ(temporarySize(folder), -1);
+        EXPECT_EQ(shellCopy(win(local(QStringLiteral("small.txt"))), target), 0) << GetLastError();
+        EXPECT_EQ(readAll(folder + QStringLiteral("/small.txt")), QByteArray("small"));
+    }
 }
 
 } // namespace
