@@ -159,7 +159,7 @@ public:
             return m_error ? m_error : ERROR_CANCELLED;
         }
         Message task(Msg::Task);
-        task.add(m_nextId).add(std::uint64_t(TaskKind::CopyInto)).add(encodePath(source)).add(encodePath(folder))
+        task.add(m_nextId).add(std::uint64_t(TaskKind::CopyInto)).add(source.encode()).add(folder.encode())
             .add(st.size).add(std::uint64_t(st.mtimeSec)).add(std::uint64_t(st.mtimeNsec))
             .add(std::uint64_t(m_collision)).add(std::uint64_t(m_blockSize));
         m_pending.emplace(m_nextId++, Pending{source, st.size, false});
@@ -179,8 +179,8 @@ public:
             }
             const std::uint64_t length = std::min(kRangeSize, st.size - offset);
             Message task(Msg::Task);
-            task.add(m_nextId).add(std::uint64_t(TaskKind::Range)).add(encodePath(source))
-                .add(encodePath(temporary)).add(offset).add(length).add(std::uint64_t(std::min(m_blockSize, kRangeBlock)));
+            task.add(m_nextId).add(std::uint64_t(TaskKind::Range)).add(source.encode())
+                .add(temporary.encode()).add(offset).add(length).add(std::uint64_t(std::min(m_blockSize, kRangeBlock)));
             m_pending.emplace(m_nextId++, Pending{source, length, true});
             ++m_rangesOut;
             g_channel.send(task);
@@ -359,8 +359,9 @@ void runTask(const Message& task, FileSystem& local, FileSystem& smbFs)
         return !g_channel.cancelled();
     };
     DWORD e = 0;
-    FsPath a, b;
-    if (!decodePath(task.text(2), a) || !decodePath(task.text(3), b)) {
+    const std::optional<FsPath> first = FsPath::decode(task.text(2)), second = FsPath::decode(task.text(3));
+    const FsPath a = first.value_or(FsPath()), b = second.value_or(FsPath());
+    if (!first || !second) {
         e = ERROR_INVALID_PARAMETER;
     } else if (TaskKind(task.number(1)) == TaskKind::CopyInto) {
         FsStat st;

@@ -1,7 +1,5 @@
 #include "platform/shell/worker/CopyWorkerProtocol.h"
 
-#include "platform/shell/ShellFileOperation.h"
-
 #include <cerrno>
 #include <cstring>
 
@@ -113,51 +111,6 @@ std::optional<Message> Message::decode(std::string& buffer, bool& bad)
     std::memset(buffer.data(), 0, end);
     buffer.erase(0, end);
     return m;
-}
-
-std::string encodePath(const FsPath& path)
-{
-    // 'S' or 'L', then the server and share (SMB only) and the names, each ended
-    // by a zero byte: no name holds one.
-    std::string out(1, path.smb ? 'S' : 'L');
-    auto put = [&out](const std::string& name) {
-        out += name;
-        out += '\0';
-    };
-    if (path.smb) {
-        put(path.server);
-        put(path.share);
-    }
-    for (const std::string& part : path.parts)
-        put(part);
-    return out;
-}
-
-bool decodePath(const std::string& field, FsPath& out)
-{
-    out = FsPath();
-    if (field.empty() || (field[0] != 'S' && field[0] != 'L') || (field.size() > 1 && field.back() != '\0'))
-        return false;
-    out.smb = field[0] == 'S';
-    std::vector<std::string> names;
-    std::size_t at = 1;
-    while (at < field.size()) {
-        const std::size_t end = field.find('\0', at);
-        names.push_back(field.substr(at, end - at));
-        at = end + 1;
-    }
-    if (out.smb) {
-        if (names.size() < 2)
-            return false;
-        out.server = names[0];
-        out.share = names[1];
-        names.erase(names.begin(), names.begin() + 2);
-    }
-    for (const std::string& name : names)
-        if (name.empty() || name == "." || name == "..")
-            return false;
-    out.parts = std::move(names);
-    return true;
 }
 
 bool sendMessage(int fd, const Message& message)

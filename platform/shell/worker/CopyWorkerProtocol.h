@@ -15,10 +15,6 @@
 #include <string>
 #include <vector>
 
-namespace shell {
-struct FsPath;
-}
-
 namespace shell::worker {
 
 constexpr int kChannelFd = 3;
@@ -76,10 +72,6 @@ private:
     Msg m_type = Msg::Done;
     std::vector<std::string> m_fields;
 };
-
-// A location as one field, every name as it is (no text to parse again).
-std::string encodePath(const FsPath& path);
-bool decodePath(const std::string& field, FsPath& out);
 
 // Blocking send of a whole message; false when the peer is gone.
 bool sendMessage(int fd, const Message& message);
