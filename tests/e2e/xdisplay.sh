@@ -22,3 +22,27 @@ wait_for_window() {
   done
   return 1
 }
+
+# The accessibility bus of the caller's private session (the script runs itself
+# under dbus-run-session first, see a11y_session): widgets are found through it as
+# a screen reader finds them. Its pid in $a11y.
+#   a11y_session "$0" "$@"        re-runs the script in a session bus of its own
+#   start_accessibility WORKDIR   after start_display
+#   atspi ARGS…                   tests/e2e/atspi.py
+a11y_session() {
+  [ -n "${LANXFER_A11Y_SESSION:-}" ] && return 0
+  if ! command -v dbus-run-session >/dev/null || [ ! -x /usr/libexec/at-spi-bus-launcher ] ||
+     ! /usr/bin/python3 -c 'import pyatspi' 2>/dev/null; then
+    echo "SKIP: needs dbus-run-session, at-spi2-core and python3-pyatspi"
+    exit 77
+  fi
+  LANXFER_A11Y_SESSION=1 exec dbus-run-session -- "$@"
+}
+
+start_accessibility() {
+  /usr/libexec/at-spi-bus-launcher --launch-immediately >"$1/atspi.log" 2>&1 &
+  a11y=$!
+  export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+}
+
+atspi() { /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/atspi.py" "$@"; }
