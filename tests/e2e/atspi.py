@@ -7,16 +7,18 @@ in xdisplay.sh).
   atspi.py wait ROLE NAME            waits until a shown widget has that role and
                                      name; prints its centre "x y"
   atspi.py click ROLE NAME [--double] [--ctrl]
-  atspi.py drag ROLE NAME (upper|lower)
+  atspi.py drag ROLE NAME (upper|lower|X,Y)
                                      presses on the widget, carries it in small
                                      steps onto the empty corner of the upper or
-                                     lower folder view and releases it there
+                                     lower folder view (or to the point X,Y) and
+                                     releases it there
   atspi.py corner (upper|lower)      prints the empty corner of a folder view
   atspi.py dump                      prints the program's accessibility tree
 
 ROLE is a role name as AT-SPI spells it ("list item", "push button", "frame");
 "item" stands for any item of a tree or list. NAME is the exact name, or a
-regular expression after "re:". Every wait ends after LANXFER_ATSPI_TIMEOUT
+regular expression after "re:". LANXFER_ATSPI_APP names the application to look
+in (lanxfer by default). Every wait ends after LANXFER_ATSPI_TIMEOUT
 seconds (30 by default) with exit code 1 and what was there.
 """
 
@@ -175,8 +177,10 @@ def main(argv):
         print(*centre(find(*args)))
     elif command == "click" and len(args) >= 2:
         click(find(args[0], args[1]), double="--double" in args, ctrl="--ctrl" in args)
-    elif command == "drag" and len(args) == 3 and args[2] in ("upper", "lower"):
-        drag(find(args[0], args[1]), corner(args[2]))
+    elif command == "drag" and len(args) == 3:
+        source = find(args[0], args[1])
+        to = corner(args[2]) if args[2] in ("upper", "lower") else tuple(map(int, args[2].split(",")))
+        drag(source, to)
     elif command == "corner" and len(args) == 1 and args[0] in ("upper", "lower"):
         print(*corner(args[0]))
     elif command == "dump":

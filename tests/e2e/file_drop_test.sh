@@ -19,11 +19,13 @@ if ! command -v Xvfb >/dev/null || ! command -v xdotool >/dev/null; then
 fi
 
 source "$here/xdisplay.sh"
+a11y_session "$0" "$@"
 work=$(mktemp -d)
-cleanup() { kill ${app:-} ${source:-} ${xvfb:-} 2>/dev/null || true; rm -rf "$work"; }
+cleanup() { kill ${app:-} ${source:-} ${a11y:-} ${xvfb:-} 2>/dev/null || true; rm -rf "$work"; }
 trap cleanup EXIT
 
 start_display "$work"
+start_accessibility "$work"
 
 mkdir -p "$work/run/Internet" "$work/files"
 printf 'first\n' >"$work/files/one.txt"
@@ -34,23 +36,12 @@ printf 'new\n' >"$work/files/taken.txt"
 (cd "$work/run" && exec "$binary") >"$work/app.log" 2>&1 &
 app=$!
 window=$(wait_for_window "岫禾" 150) || { cat "$work/app.log"; echo "FAIL: no window"; exit 1; }
-eval "$(xdotool getwindowgeometry --shell "$window")"
-# A point on the lower folder view's empty area: the view starts at client
-# (196, 273) at the design size and is 494 × 190.
-tx=$((X + 196 + 400)); ty=$((Y + 273 + 170))
+# The empty corner of the lower folder view, found through the accessibility tree.
+target=$(atspi corner lower | tr ' ' ,)
 
 "$dragsource" "$work/files/one.txt" "$work/files/二.txt" "$work/files/taken.txt" >"$work/source.log" 2>&1 &
 source=$!
-for _ in $(seq 100); do
-  xdotool search --onlyvisible --name "^drag source$" >/dev/null 2>&1 && break
-  sleep 0.1
-done
-sleep 0.5
-xdotool mousemove 80 60 sleep 0.2 mousedown 1 sleep 0.2
-for step in $(seq 1 20); do
-  xdotool mousemove $((80 + (tx - 80) * step / 20)) $((60 + (ty - 60) * step / 20)) sleep 0.05
-done
-xdotool sleep 0.3 mouseup 1
+LANXFER_ATSPI_APP=$(basename "$dragsource") atspi drag filler "drag source" "$target"
 for _ in $(seq 150); do [ -f "$work/run/Internet/taken.txt" ] && [ -f "$work/run/Internet/二.txt" ] && break; sleep 0.1; done
 
 fail=0

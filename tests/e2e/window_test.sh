@@ -18,11 +18,13 @@ if ! command -v Xvfb >/dev/null || ! command -v xdotool >/dev/null; then
 fi
 
 source "$here/xdisplay.sh"
+a11y_session "$0" "$@"
 work=$(mktemp -d)
-cleanup() { kill "${app:-}" "${xvfb:-}" 2>/dev/null || true; rm -rf "$work"; }
+cleanup() { kill ${app:-} ${a11y:-} ${xvfb:-} 2>/dev/null || true; rm -rf "$work"; }
 trap cleanup EXIT
 
 start_display "$work"
+start_accessibility "$work"
 
 "$binary" >"$work/app.log" 2>&1 &
 app=$!
@@ -40,7 +42,10 @@ if [ "$name" != "$caption" ]; then
   echo "FAIL: caption is '$name'"
   exit 1
 fi
-sleep 1
+# A screen reader finds the window as a frame with that name, and the workgroup
+# button by its caption.
+atspi wait frame "$caption" >/dev/null || { echo "FAIL: no frame named by the caption"; exit 1; }
+atspi wait "push button" "获取网上邻居中 L" >/dev/null || { echo "FAIL: the button has no name"; exit 1; }
 import -window root "$artefacts/main-window.png" 2>/dev/null || true
 
 python3 "$here/xclose.py" "$window"
