@@ -40,8 +40,18 @@ a11y_session() {
 }
 
 start_accessibility() {
+  # The bus's socket lives in the runtime folder: one of this run's own, so that
+  # runs side by side (each on its own display) never meet.
+  export XDG_RUNTIME_DIR="$1/runtime"
+  mkdir -p -m 700 "$XDG_RUNTIME_DIR"
   /usr/libexec/at-spi-bus-launcher --launch-immediately >"$1/atspi.log" 2>&1 &
   a11y=$!
+  local _
+  for _ in $(seq 100); do
+    dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
+      >/dev/null 2>&1 && break
+    sleep 0.1
+  done
   export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 }
 
