@@ -24,11 +24,13 @@ seconds (30 by default) with exit code 1 and what was there.
 
 import os
 import re
+import signal
 import subprocess
 import sys
 import time
 
 import pyatspi
+from gi.repository import Atspi
 
 TIMEOUT = float(os.environ.get("LANXFER_ATSPI_TIMEOUT", "30"))
 APP = os.environ.get("LANXFER_ATSPI_APP", "lanxfer")
@@ -190,4 +192,9 @@ def main(argv):
 
 
 if __name__ == "__main__":
+    # A program that does not answer fails a call within seconds, and the whole
+    # command within its own time, however the program behaves.
+    Atspi.set_timeout(5000, 15000)
+    signal.signal(signal.SIGALRM, lambda *_: fail("gave up after %d s" % (TIMEOUT + 30)))
+    signal.alarm(int(TIMEOUT) + 30)
     main(sys.argv[1:])

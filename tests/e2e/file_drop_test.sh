@@ -21,7 +21,7 @@ fi
 source "$here/xdisplay.sh"
 a11y_session "$0" "$@"
 work=$(mktemp -d)
-cleanup() { kill ${app:-} ${source:-} ${a11y:-} ${xvfb:-} 2>/dev/null || true; rm -rf "$work"; }
+cleanup() { kill ${app:-} ${source:-} ${xvfb:-} 2>/dev/null || true; rm -rf "$work"; }
 trap cleanup EXIT
 
 start_display "$work"

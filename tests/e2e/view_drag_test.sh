@@ -22,7 +22,7 @@ source "$here/xdisplay.sh"
 a11y_session "$0" "$@"
 
 work=$(mktemp -d)
-cleanup() { kill ${app:-} ${a11y:-} ${xvfb:-} 2>/dev/null || true; rm -rf "$work"; }
+cleanup() { kill ${app:-} ${xvfb:-} 2>/dev/null || true; rm -rf "$work"; }
 trap cleanup EXIT
 start_display "$work" 1024x768x24
 start_accessibility "$work"

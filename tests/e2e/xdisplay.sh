@@ -8,7 +8,7 @@ start_display() {
   exec 3>"$1/display"
   Xvfb -displayfd 3 -screen 0 "${2:-1280x800x24}" -nolisten tcp >"$1/xvfb.log" 2>&1 &
   xvfb=$!
-  for _ in $(seq 100); do [ -s "$1/display" ] && break; sleep 0.1; done
+  for _ in $(seq 300); do [ -s "$1/display" ] && break; sleep 0.1; done
   DISPLAY=":$(head -n1 "$1/display")"
   export DISPLAY LANG=C.UTF-8 LC_ALL=C.UTF-8
 }
@@ -25,7 +25,7 @@ wait_for_window() {
 
 # The accessibility bus of the caller's private session (the script runs itself
 # under dbus-run-session first, see a11y_session): widgets are found through it as
-# a screen reader finds them. Its pid in $a11y.
+# a screen reader finds them.
 #   a11y_session "$0" "$@"        re-runs the script in a session bus of its own
 #   start_accessibility WORKDIR   after start_display
 #   atspi ARGS…                   tests/e2e/atspi.py
@@ -44,8 +44,9 @@ start_accessibility() {
   # runs side by side (each on its own display) never meet.
   export XDG_RUNTIME_DIR="$1/runtime"
   mkdir -p -m 700 "$XDG_RUNTIME_DIR"
-  /usr/libexec/at-spi-bus-launcher --launch-immediately >"$1/atspi.log" 2>&1 &
-  a11y=$!
+  # Asking the session bus for it starts the launcher (the session ends it), with
+  # this display and runtime folder.
+  dbus-update-activation-environment DISPLAY XDG_RUNTIME_DIR
   local _
   for _ in $(seq 100); do
     dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \

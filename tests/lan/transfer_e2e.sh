@@ -32,7 +32,7 @@ set -euo pipefail
 binary=$1; dragsource=$2; artefacts=$3; docs=$4; xclose=$5
 source "$(dirname "$xclose")/xdisplay.sh"
 work=$(mktemp -d)
-cleanup() { kill ${app:-} ${source:-} ${a11y:-} ${xvfb:-} 2>/dev/null || true; rm -rf "$work"; }
+cleanup() { kill ${app:-} ${source:-} ${xvfb:-} 2>/dev/null || true; rm -rf "$work"; }
 trap cleanup EXIT
 start_display "$work"
 start_accessibility "$work"
