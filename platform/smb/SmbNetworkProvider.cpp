@@ -1,5 +1,6 @@
 #include "platform/smb/SmbNetworkProvider.h"
 
+#include "platform/smb/MasterBrowserProbe.h"
 #include "platform/smb/SmbBrowseContext.h"
 #include "platform/smb/SmbContext.h"
 #include "platform/smb/SmbFiles.h"
@@ -14,6 +15,10 @@
 namespace smb {
 
 namespace {
+
+// A master browser on the LAN answers a broadcast at once; this leaves room for a
+// busy one.
+constexpr int kMasterBrowserWaitMs = 250;
 
 DWORD networkError(int err) { return win32::errnoToWin32(err, win32::Addressed::NetworkName); }
 
@@ -66,7 +71,11 @@ NetOpenResult SmbNetworkProvider::workgroups()
     // The probe's answers come in while the browse list is read.
     WsDiscovery discovery(m_discoveryTargets ? *m_discoveryTargets : WsDiscovery::multicastTargets());
     discovery.start();
-    SmbListing listing = SmbBrowseContext::shared().workgroups();
+    // Where no master browser answers there is no browse list to read, and
+    // libsmbclient would take longer to find that out.
+    SmbListing listing{ENOENT, {}};
+    if (probeMasterBrowsers(kMasterBrowserWaitMs) != MasterBrowsers::Silent)
+        listing = SmbBrowseContext::shared().workgroups();
     m_discovered.clear();
     for (DiscoveredComputer& c : discovery.finish())
         if (win32::isSingleName(c.name) && win32::isSingleName(c.group))

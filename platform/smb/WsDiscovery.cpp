@@ -107,11 +107,22 @@ void WsDiscovery::Session::run()
     std::map<QString, Resolve> resolves; // by message id
     int pending = 0;                     // unanswered resolves and running fetches
 
+    // Once finish() has asked: ends the loop when the window has passed with
+    // nothing pending, or at the deadline; else wakes itself up at the next bound.
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.setTimerType(Qt::PreciseTimer);
     auto maybeQuit = [&] {
+        if (!finishAsked.load())
+            return;
         const qint64 now = clock.elapsed();
-        if (finishAsked.load() && (now >= timing.deadlineMs || (now >= timing.windowMs && pending == 0)))
+        if (now >= timing.deadlineMs || (now >= timing.windowMs && pending == 0)) {
             loop.quit();
+            return;
+        }
+        wake.start(int((pending == 0 ? timing.windowMs : timing.deadlineMs) - now));
     };
+    QObject::connect(&wake, &QTimer::timeout, &wake, [&] { maybeQuit(); });
 
     auto fetch = [&](const QString& endpoint, const QStringList& xaddrs, const QHostAddress& sender) {
         bool& fetching = endpoints[keyOf(sender, endpoint)];
@@ -205,13 +216,6 @@ void WsDiscovery::Session::run()
         sockets.push_back(std::move(socket));
     }
 
-    QTimer window, deadline;
-    window.setSingleShot(true);
-    deadline.setSingleShot(true);
-    QObject::connect(&window, &QTimer::timeout, &window, maybeQuit);
-    QObject::connect(&deadline, &QTimer::timeout, &deadline, maybeQuit);
-    window.start(timing.windowMs);
-    deadline.start(timing.deadlineMs);
     onFinish = maybeQuit;
     if (!sockets.empty())
         loop.exec();

@@ -239,14 +239,21 @@ TEST(WsdExchange, FindsHostsThatResolveAndHostsThatNameTheirAddressAtOnce)
     StandInHost resolving(QStringLiteral("good"), QStringLiteral("ECHO"), QStringLiteral("LAB"));
     StandInHost direct(QStringLiteral("xaddrs"), QStringLiteral("FOXTROT"), QStringLiteral("HOMELAB"));
     ASSERT_TRUE(resolving.ready() && direct.ready());
-    WsDiscovery discovery({resolving.target(), direct.target()});
-    discovery.start();
-    const std::vector<DiscoveredComputer> found = discovery.finish();
-    EXPECT_EQ(namesOf(found), (std::vector<std::pair<QString, QString>>{
-                                  {QStringLiteral("ECHO"), QStringLiteral("LAB")},
-                                  {QStringLiteral("FOXTROT"), QStringLiteral("HOMELAB")}}));
-    for (const DiscoveredComputer& c : found)
-        EXPECT_EQ(c.address, QHostAddress(QHostAddress::LocalHost));
+    // Again and again: once everything has answered, the window's end ends the
+    // wait; the deadline (far off here) is only for hosts that do not answer.
+    for (int round = 0; round < 8; ++round) {
+        QElapsedTimer timer;
+        timer.start();
+        WsDiscovery discovery({resolving.target(), direct.target()}, {300, 5000});
+        discovery.start();
+        const std::vector<DiscoveredComputer> found = discovery.finish();
+        EXPECT_LT(timer.elapsed(), 4000) << "round " << round;
+        EXPECT_EQ(namesOf(found), (std::vector<std::pair<QString, QString>>{
+                                      {QStringLiteral("ECHO"), QStringLiteral("LAB")},
+                                      {QStringLiteral("FOXTROT"), QStringLiteral("HOMELAB")}}));
+        for (const DiscoveredComputer& c : found)
+            EXPECT_EQ(c.address, QHostAddress(QHostAddress::LocalHost));
+    }
 }
 
 // Machines cloned from one image can share an endpoint id; each is its own host.
