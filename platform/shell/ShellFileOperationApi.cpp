@@ -169,7 +169,7 @@ public:
         std::vector<std::pair<std::string, smb::Credentials>> known;
         for (const std::string& server : serversOf(texts))
             if (auto c = smb::rememberedCredentials(server))
-                known.emplace_back(server, *c);
+                known.emplace_back(server, std::move(*c)); // moved: its text stays where it is
         worker::Message job(worker::Msg::Job);
         job.add(std::uint64_t(mode))
             .add(std::uint64_t(params.collision))
@@ -245,33 +245,36 @@ private:
         case worker::Msg::NeedCredentials: {
             // The user is asked once per server and job, however many workers meet
             // the refusal; again only when the worker that got the answer asks again
-            // (the server refused it).
+            // (the server refused it). The answer is kept in the credential store
+            // at once (the one copy this process holds), and forgotten again when
+            // the job ends refused.
             const std::string server = m.text(0);
-            auto known = m_prompted.find(server);
-            std::optional<smb::Credentials> c;
-            if (known != m_prompted.end() && !m_answered[server].count(from)) {
-                c = known->second;
+            bool answered = false;
+            if (m_prompted.count(server) && !m_answered[server].count(from)) {
+                answered = true;
             } else if (m_mode == worker::JobMode::CopyFile) {
                 // The plain file copy asks nobody: it works with what is known, or fails.
             } else if (!m_declined.count(server)) {
                 m_answered[server].clear();
-                c = smb::promptForCredentials(server, m.text(1));
-                if (c) {
-                    m_prompted[server] = *c;
-                    m_session->addCredentials(server, *c);
+                if (auto c = smb::promptForCredentials(server, m.text(1))) {
+                    smb::rememberCredentials(server, std::move(*c));
+                    smb::useRememberedCredentials(
+                        server, [&](const smb::Credentials& known) { m_session->addCredentials(server, known); });
+                    m_prompted.insert(server);
+                    answered = true;
                 } else {
                     m_declined.insert(server);
                 }
             }
-            if (c) {
+            answered = answered && smb::useRememberedCredentials(server, [&](const smb::Credentials& c) {
+                           worker::Message answer(worker::Msg::Credentials);
+                           answer.add(server).add(c.user).add(c.domain).add(c.password);
+                           m_session->reply(from, answer);
+                       });
+            if (answered)
                 m_answered[server].insert(from);
-                worker::Message answer(worker::Msg::Credentials);
-                answer.add(server).add(c->user).add(c->domain).add(c->password);
-                m_session->reply(from, answer);
-                std::fill(c->password.begin(), c->password.end(), '\0');
-            } else {
+            else
                 m_session->reply(from, worker::Message(worker::Msg::NoCredentials));
-            }
             break;
         }
         case worker::Msg::Done:
@@ -281,10 +284,10 @@ private:
             m_result.failedItem = m.text(2);
             m_result.message = m.text(3);
             cancelledByUser();
-            // An answer the user typed is kept once a server has taken it.
-            if (m_result.error != ERROR_ACCESS_DENIED && m_result.error != ERROR_LOGON_FAILURE)
-                for (const auto& [server, c] : m_prompted)
-                    smb::rememberCredentials(server, c);
+            // An answer the user typed is kept only when the server took it.
+            if (m_result.error == ERROR_ACCESS_DENIED || m_result.error == ERROR_LOGON_FAILURE)
+                for (const std::string& server : m_prompted)
+                    smb::forgetCredentials(server);
             break;
         default:
             break;
@@ -296,7 +299,7 @@ private:
     CopyProgress m_progress;
     CopyResult m_result;
     bool m_done = false;
-    std::map<std::string, smb::Credentials> m_prompted;
+    std::set<std::string> m_prompted; // servers whose answer was typed during this job
     worker::JobMode m_mode;
     std::map<std::string, std::set<std::size_t>> m_answered;
     std::set<std::string> m_declined;

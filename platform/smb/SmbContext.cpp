@@ -184,8 +184,6 @@ SmbContext::~SmbContext()
         std::lock_guard lock(libraryMutex());
         smbc_free_context(m_context, 1);
     }
-    if (m_credentials)
-        std::fill(m_credentials->password.begin(), m_credentials->password.end(), '\0');
 }
 
 SMBCCTX* SmbContext::get()
@@ -232,26 +230,19 @@ SMBCCTX* SmbContext::get()
     return m_context;
 }
 
-void SmbContext::setCredentials(std::optional<Credentials> credentials)
-{
-    if (m_credentials)
-        std::fill(m_credentials->password.begin(), m_credentials->password.end(), '\0');
-    m_credentials = std::move(credentials);
-}
-
 void SmbContext::authenticate(SMBCCTX* context, const char*, const char*, char* workgroup,
                               int workgroupSize, char* user, int userSize, char* password,
                               int passwordSize)
 {
     auto* self = static_cast<SmbContext*>(smbc_getOptionUserData(context));
-    if (self && self->m_logon == Logon::User && self->m_credentials) {
-        const Credentials& c = *self->m_credentials;
-        if (!c.domain.empty())
-            copyText(workgroup, workgroupSize, c.domain);
-        copyText(user, userSize, c.user);
-        copyText(password, passwordSize, c.password);
+    if (self && self->m_logon == Logon::User && !self->m_logonServer.empty() &&
+        useRememberedCredentials(self->m_logonServer, [&](const Credentials& c) {
+            if (!c.domain.empty())
+                copyText(workgroup, workgroupSize, c.domain);
+            copyText(user, userSize, c.user);
+            copyText(password, passwordSize, c.password);
+        }))
         return;
-    }
     copyText(user, userSize, std::string());
     copyText(password, passwordSize, std::string());
 }

@@ -55,7 +55,7 @@ class SmbContext final {
 public:
     enum class Logon {
         Anonymous, // never sends a user's name or password
-        User,      // sends the credentials set with setCredentials(), else anonymous
+        User,      // sends what is remembered for the server set with logOnAs(), else anonymous
     };
 
     explicit SmbContext(Logon logon, int timeoutMs = 2000);
@@ -66,8 +66,9 @@ public:
     // Created on first use; null when libsmbclient cannot be initialised (errno set).
     SMBCCTX* get();
 
-    // The credentials for the next connections of a User context.
-    void setCredentials(std::optional<Credentials> credentials);
+    // Whose remembered credentials (SmbCredentials.h) the next connections of a
+    // User context log on with; they are read from there at each logon.
+    void logOnAs(const std::string& server) { m_logonServer = server; }
 
     // Lists one smb:// URL. The caller holds libraryMutex().
     SmbListing list(const std::string& url);
@@ -80,7 +81,7 @@ private:
     Logon m_logon;
     int m_timeoutMs;
     SMBCCTX* m_context = nullptr;
-    std::optional<Credentials> m_credentials;
+    std::string m_logonServer;
 };
 
 } // namespace smb

@@ -13,20 +13,42 @@ CredentialPrompt& prompt()
     return current;
 }
 
-std::map<std::string, Credentials>& remembered()
+struct Entry {
+    Credentials credentials;
+    std::uint64_t version = 0;
+};
+
+std::map<std::string, Entry>& remembered()
 {
-    static std::map<std::string, Credentials> store;
+    static std::map<std::string, Entry> store;
     return store;
 }
 
-void wipe(std::string& secret)
+std::uint64_t nextVersion()
+{
+    static std::uint64_t version = 0;
+    return ++version;
+}
+
+// Longer than any short-string buffer a string keeps inside itself.
+constexpr std::size_t kSecretCapacity = 64;
+} // namespace
+
+std::string secretText(std::string_view text)
+{
+    std::string secret;
+    secret.reserve(std::max(kSecretCapacity, text.size() + 1));
+    secret.assign(text.data(), text.size());
+    return secret;
+}
+
+void wipeSecret(std::string& secret)
 {
     volatile char* p = secret.data();
     for (std::size_t i = 0; i < secret.size(); ++i)
         p[i] = 0;
     secret.clear();
 }
-} // namespace
 
 void setCredentialPrompt(CredentialPrompt hook) { prompt() = std::move(hook); }
 
@@ -37,18 +59,41 @@ std::optional<Credentials> promptForCredentials(const std::string& server, const
     return prompt()(server, share);
 }
 
-std::optional<Credentials> rememberedCredentials(const std::string& server)
+bool useRememberedCredentials(const std::string& server, const std::function<void(const Credentials&)>& use)
 {
     auto it = remembered().find(win32::serverKey(server));
     if (it == remembered().end())
-        return std::nullopt;
-    return it->second;
+        return false;
+    use(it->second.credentials);
+    return true;
 }
 
-void rememberCredentials(const std::string& server, const Credentials& credentials)
+std::optional<Credentials> rememberedCredentials(const std::string& server)
+{
+    std::optional<Credentials> copy;
+    useRememberedCredentials(server, [&](const Credentials& c) {
+        copy = Credentials{c.user, c.domain, secretText(c.password)};
+    });
+    return copy;
+}
+
+std::uint64_t credentialsVersion(const std::string& server)
+{
+    auto it = remembered().find(win32::serverKey(server));
+    return it == remembered().end() ? 0 : it->second.version;
+}
+
+void rememberCredentials(const std::string& server, Credentials credentials)
 {
     forgetCredentials(server);
-    remembered()[win32::serverKey(server)] = credentials;
+    Entry& entry = remembered()[win32::serverKey(server)];
+    entry.credentials.user = std::move(credentials.user);
+    entry.credentials.domain = std::move(credentials.domain);
+    // Into a heap buffer of its own: a short password moved as it is would leave
+    // its bytes in the object it came from.
+    entry.credentials.password = secretText(credentials.password);
+    wipeSecret(credentials.password);
+    entry.version = nextVersion();
 }
 
 void forgetCredentials(const std::string& server)
@@ -56,7 +101,7 @@ void forgetCredentials(const std::string& server)
     auto it = remembered().find(win32::serverKey(server));
     if (it == remembered().end())
         return;
-    wipe(it->second.password);
+    wipeSecret(it->second.credentials.password);
     remembered().erase(it);
 }
 

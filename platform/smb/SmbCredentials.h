@@ -2,10 +2,17 @@
 // Credentials for SMB servers that refuse a guest. The GUI layer installs a prompt
 // (a modal dialog); answers are kept in memory for this process only and are never
 // logged, shown or written anywhere. Texts are UTF-8.
+//
+// The store here is the one place a process keeps a password: connections read
+// it when they log on, and nothing else holds a copy for longer than a call. A
+// password is wiped when it is replaced or forgotten, and a password's text always
+// lives on the heap (secretText), so that moving it leaves no copy behind.
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace smb {
 
@@ -14,6 +21,11 @@ struct Credentials {
     std::string domain; // empty: the server's own
     std::string password;
 };
+
+// A password's text, held on the heap whatever its length.
+std::string secretText(std::string_view text);
+// Overwrites a secret's bytes, then empties it.
+void wipeSecret(std::string& secret);
 
 // Asked with the server and the share (empty for the server's share list); returns
 // the user's answer, or nothing when the user cancels.
@@ -24,9 +36,15 @@ using CredentialPrompt =
 void setCredentialPrompt(CredentialPrompt prompt);
 std::optional<Credentials> promptForCredentials(const std::string& server, const std::string& share);
 
-// The answer that last worked for a server (names compared without regard to case).
+// What is remembered for a server (names compared without regard to case), lent
+// to `use` for the call only; false when nothing is.
+bool useRememberedCredentials(const std::string& server, const std::function<void(const Credentials&)>& use);
+// A copy of it, for a process that passes it on at once (the copy worker).
 std::optional<Credentials> rememberedCredentials(const std::string& server);
-void rememberCredentials(const std::string& server, const Credentials& credentials);
+// Changes whenever what is remembered for the server changes; 0 while nothing is.
+std::uint64_t credentialsVersion(const std::string& server);
+// Takes the credentials over (the password is moved, not copied).
+void rememberCredentials(const std::string& server, Credentials credentials);
 void forgetCredentials(const std::string& server);
 
 } // namespace smb

@@ -25,24 +25,11 @@ constexpr uint16_t kAttrReparsePoint = 0x400;
 
 bool refused(int err) { return err == EACCES || err == EPERM; }
 
-bool sameCredentials(const std::optional<Credentials>& a, const std::optional<Credentials>& b)
-{
-    if (a.has_value() != b.has_value())
-        return false;
-    return !a || (a->user == b->user && a->domain == b->domain && a->password == b->password);
-}
-
-void wipe(std::optional<Credentials>& credentials)
-{
-    if (credentials)
-        std::fill(credentials->password.begin(), credentials->password.end(), '\0');
-    credentials.reset();
-}
-
-// The context in use for each server, with the credentials it was made with.
+// The context in use for each server, and the version of the server's remembered
+// credentials it was made for.
 struct ServerContext {
     std::shared_ptr<SmbContext> context;
-    std::optional<Credentials> credentials;
+    std::uint64_t version = 0;
 };
 
 std::map<std::string, ServerContext>& servers()
@@ -51,31 +38,25 @@ std::map<std::string, ServerContext>& servers()
     return contexts;
 }
 
-std::shared_ptr<SmbContext> makeContext(const std::optional<Credentials>& credentials)
+std::shared_ptr<SmbContext> makeContext(const std::string& server)
 {
     auto context = std::make_shared<SmbContext>(SmbContext::Logon::User, g_requestTimeoutMs);
-    context->setCredentials(credentials);
+    context->logOnAs(server);
     return context;
-}
-
-void keep(const std::string& server, std::shared_ptr<SmbContext> context, const std::optional<Credentials>& credentials)
-{
-    ServerContext& entry = servers()[win32::serverKey(server)];
-    wipe(entry.credentials);
-    entry.context = std::move(context);
-    entry.credentials = credentials;
 }
 
 // The context for a server's current credentials (those remembered, else none).
+// A new answer gets a context of its own, so no connection of another logon
+// stands in for it.
 std::shared_ptr<SmbContext> contextFor(const std::string& server)
 {
-    std::optional<Credentials> known = rememberedCredentials(server);
-    auto it = servers().find(win32::serverKey(server));
-    if (it != servers().end() && sameCredentials(it->second.credentials, known))
-        return it->second.context;
-    auto context = makeContext(known);
-    keep(server, context, known);
-    return context;
+    const std::uint64_t version = credentialsVersion(server);
+    ServerContext& entry = servers()[win32::serverKey(server)];
+    if (!entry.context || entry.version != version) {
+        entry.context = makeContext(server);
+        entry.version = version;
+    }
+    return entry.context;
 }
 
 int errnoOr(int fallback) { return errno ? errno : fallback; }
@@ -138,8 +119,6 @@ bool logonRefused(const std::shared_ptr<SmbContext>& context, const std::string&
 void dropConnections()
 {
     std::lock_guard lock(libraryMutex());
-    for (auto& [name, entry] : servers())
-        wipe(entry.credentials);
     servers().clear();
 }
 
@@ -153,25 +132,25 @@ int withServer(const std::string& server, const std::string& share,
         return ENETDOWN;
     std::shared_ptr<SmbContext> context = contextFor(server);
     int err = op(context);
-    // The server refused the guest, or what was remembered: ask the user. Each
-    // answer gets a context of its own, so no cached connection of another logon
-    // stands in.
+    // The server refused the guest, or what was remembered: ask the user. An
+    // answer is remembered at once (the connections read it from there), and
+    // forgotten again when the server refuses it too.
+    bool answered = false;
     for (int attempt = 0; askUser && refused(err) && attempt < 3; ++attempt) {
         if (!logonRefused(context, server, share))
-            break;
+            return err;
         std::optional<Credentials> answer = promptForCredentials(server, share);
         if (!answer)
             break;
         if (answers)
             ++*answers;
-        context = makeContext(answer);
+        rememberCredentials(server, std::move(*answer));
+        answered = true;
+        context = contextFor(server);
         err = op(context);
-        if (!refused(err) || !logonRefused(context, server, share)) {
-            rememberCredentials(server, *answer);
-            keep(server, context, answer);
-            break;
-        }
     }
+    if (answered && refused(err) && logonRefused(context, server, share))
+        forgetCredentials(server);
     return err;
 }
 

@@ -37,9 +37,17 @@ CredentialDialog::CredentialDialog(const std::string& server, const std::string&
     QObject::connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
 
-smb::Credentials CredentialDialog::credentials() const
+smb::Credentials CredentialDialog::takeCredentials()
 {
-    return {m_user->text().toStdString(), m_domain->text().toStdString(), m_password->text().toStdString()};
+    smb::Credentials c{m_user->text().toStdString(), m_domain->text().toStdString(), std::string()};
+    // text() shares the field's own buffer: wiped here, it is wiped there.
+    const QString typed = m_password->text();
+    QByteArray utf8 = typed.toUtf8();
+    c.password = smb::secretText(std::string_view(utf8.constData(), std::size_t(utf8.size())));
+    std::fill(utf8.begin(), utf8.end(), '\0');
+    std::fill(const_cast<QChar*>(typed.constData()), const_cast<QChar*>(typed.constData()) + typed.size(), QChar());
+    m_password->setText(QString());
+    return c;
 }
 
 std::optional<smb::Credentials> askForCredentials(const std::string& server, const std::string& share)
@@ -52,9 +60,12 @@ std::optional<smb::Credentials> askForCredentials(const std::string& server, con
     const bool accepted = dialog.exec() == QDialog::Accepted;
     if (busy)
         QApplication::restoreOverrideCursor();
-    if (!accepted)
+    smb::Credentials answer = dialog.takeCredentials(); // empties the field also when cancelled
+    if (!accepted) {
+        smb::wipeSecret(answer.password);
         return std::nullopt;
-    return dialog.credentials();
+    }
+    return answer;
 }
 
 } // namespace vcl

@@ -14,7 +14,9 @@ namespace vcl {
 class CredentialDialog final : public QDialog {
 public:
     CredentialDialog(const std::string& server, const std::string& share, QWidget* parent = nullptr);
-    smb::Credentials credentials() const;
+    // The answer, once: the password field is wiped and emptied on the way, so
+    // that the answer holds the only copy.
+    smb::Credentials takeCredentials();
 
 private:
     QLineEdit* m_user;

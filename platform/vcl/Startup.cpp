@@ -13,10 +13,18 @@
 #include <cstdint>
 #include <cstdio>
 
+#include <sys/prctl.h>
+#include <sys/resource.h>
+
 namespace vcl {
 
 int runMainBlock(const char* programFile, const std::function<void()>& mainBlock)
 {
+    // No core file: it would hold whatever the process holds, a password among it.
+    ::prctl(PR_SET_DUMPABLE, 0);
+    const rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+
     static int argc = 1;
     static char name[] = "lanxfer";
     static char* argv[] = {name, nullptr};

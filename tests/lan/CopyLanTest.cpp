@@ -7,6 +7,7 @@
 #include "platform/shell/Temporaries.h"
 #include "platform/shell/CopyWorkerPool.h"
 #include "platform/smb/SmbCredentials.h"
+#include "platform/vcl/CredentialDialog.h"
 #include "platform/vcl/System.h"
 #include "platform/win32/LastError.h"
 #include "platform/win32/Location.h"
@@ -18,6 +19,8 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QPushButton>
+#include <QLineEdit>
+#include <QTest>
 #include <QTimer>
 #include <QDir>
 #include <QFile>
@@ -26,6 +29,8 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <spawn.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <fstream>
@@ -724,6 +729,163 @@ TEST_F(LanCopy, CancelWhileTheLinkIsDownEndsTheCopyPromptlyAsACancel)
     EXPECT_LT(tookMs, 3000) << "the cancel waited for the network";
     EXPECT_TRUE(takeRecordedBoxes().empty());
     EXPECT_FALSE(QFileInfo::exists(m_server + QStringLiteral("/big.bin")));
+}
+
+} // namespace
+
+namespace {
+
+constexpr unsigned char kMask = 0x5A;
+
+// A secret held masked (each byte XOR kMask), so that holding it adds no copy of
+// it to the memory that is searched.
+struct MaskedSecret {
+    std::vector<unsigned char> masked;
+    std::size_t size() const { return masked.size(); }
+    char at(std::size_t i) const { return char(masked[i] ^ kMask); }
+};
+
+MaskedSecret freshSecret()
+{
+    static const char letters[] = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789";
+    std::random_device device;
+    MaskedSecret s;
+    for (int i = 0; i < 20; ++i)
+        s.masked.push_back(static_cast<unsigned char>(letters[device() % (sizeof letters - 1)]) ^ kMask);
+    return s;
+}
+
+// How often this process's writable memory holds the secret, as UTF-8 and as
+// UTF-16 (the toolkit's strings).
+std::pair<int, int> copiesInMemory(const MaskedSecret& secret)
+{
+    const std::size_t chunk = 4u << 20;
+    void* buffer = ::mmap(nullptr, chunk, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    const auto bufferAt = reinterpret_cast<std::uintptr_t>(buffer);
+    std::vector<std::pair<std::uintptr_t, std::uintptr_t>> regions;
+    {
+        std::ifstream maps("/proc/self/maps");
+        std::string line;
+        while (std::getline(maps, line)) {
+            std::uintptr_t from = 0, to = 0;
+            char perms[5] = {};
+            if (std::sscanf(line.c_str(), "%lx-%lx %4s", &from, &to, perms) == 3 && perms[0] == 'r' &&
+                perms[1] == 'w' && from != bufferAt)
+                regions.emplace_back(from, to);
+        }
+    }
+    const int mem = ::open("/proc/self/mem", O_RDONLY);
+    auto* bytes = static_cast<unsigned char*>(buffer);
+    int utf8 = 0, utf16 = 0;
+    const std::size_t n = secret.size();
+    for (const auto& [from, to] : regions) {
+        for (std::uintptr_t at = from; at < to; at += chunk - 2 * n) {
+            const std::size_t want = std::min<std::size_t>(chunk, to - at);
+            const ssize_t got = ::pread(mem, bytes, want, off_t(at));
+            if (got <= 0)
+                break;
+            const std::size_t len = std::size_t(got);
+            // Only matches that start before the overlap: the next chunk sees the others.
+            const std::size_t starts = at + len >= to ? len : std::min(len, chunk - 2 * n);
+            for (std::size_t i = 0; i < starts; ++i) {
+                if (i + n <= len) {
+                    std::size_t k = 0;
+                    while (k < n && char(bytes[i + k]) == secret.at(k))
+                        ++k;
+                    utf8 += k == n;
+                }
+                if (i + 2 * n <= len) {
+                    std::size_t k = 0;
+                    while (k < n && char(bytes[i + 2 * k]) == secret.at(k) && bytes[i + 2 * k + 1] == 0)
+                        ++k;
+                    utf16 += k == n;
+                }
+            }
+            if (at + len >= to)
+                break;
+        }
+    }
+    ::close(mem);
+    std::memset(buffer, 0, chunk);
+    ::munmap(buffer, chunk);
+    return {utf8, utf16};
+}
+
+// Sets alice's password on BRAVO, written to smbpasswd through a pipe from a
+// buffer that is wiped afterwards.
+void setBravoPassword(const MaskedSecret& secret)
+{
+    const std::string conf =
+        std::filesystem::path(env("LANXFER_LAN_ALPHA_DOCS")).parent_path().parent_path().parent_path() / "bravo/smb.conf";
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
+    posix_spawn_file_actions_addclose(&actions, fds[1]);
+    const std::string ctl = env("LANXFER_LAN_CTL");
+    const char* argv[] = {ctl.c_str(), "exec", "bravo", "smbpasswd", "-c", conf.c_str(), "-s", "alice", nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(::posix_spawn(&pid, ctl.c_str(), &actions, nullptr, const_cast<char**>(argv), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[0]);
+    char text[64];
+    std::size_t len = 0;
+    for (int twice = 0; twice < 2; ++twice) {
+        for (std::size_t i = 0; i < secret.size(); ++i)
+            text[len++] = secret.at(i);
+        text[len++] = '\n';
+    }
+    ASSERT_EQ(::write(fds[1], text, len), ssize_t(len));
+    std::memset(text, 0, sizeof text);
+    ::close(fds[1]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// A password typed into the real logon dialog is held once in this process while
+// it is remembered, and nowhere once it is forgotten: not in the dialog's field,
+// not in what was sent to the copy helper.
+TEST_F(LanCopy, ATypedPasswordIsHeldOnceAndWipedWhenForgotten)
+{
+    const MaskedSecret secret = freshSecret();
+    setBravoPassword(secret);
+    ASSERT_EQ(copiesInMemory(secret), std::make_pair(0, 0));
+    smb::forgetCredentials("BRAVO");
+    smb::setCredentialPrompt(vcl::askForCredentials);
+    QTimer typist;
+    typist.setInterval(20);
+    QObject::connect(&typist, &QTimer::timeout, &typist, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* password = w->findChild<QLineEdit*>(QStringLiteral("password"));
+            auto* user = w->findChild<QLineEdit*>(QStringLiteral("user"));
+            if (!w->isVisible() || !password || !user || !password->text().isEmpty())
+                continue;
+            QTest::keyClicks(user, QStringLiteral("alice"));
+            for (std::size_t i = 0; i < secret.size(); ++i)
+                QTest::keyClick(password, secret.at(i));
+            QTest::keyClick(password, Qt::Key_Return);
+        }
+    });
+    typist.start();
+    writeAll(local(QStringLiteral("secret.txt")), "for alice");
+    const AnsiString target = ansi(QStringLiteral("\\\\BRAVO\\private\\") + m_name);
+    EXPECT_EQ(shellCopy(win(local(QStringLiteral("secret.txt"))), target), 0) << GetLastError();
+    typist.stop();
+    smb::setCredentialPrompt({});
+    EXPECT_EQ(copiesInMemory(secret), std::make_pair(1, 0)) << "(UTF-8, UTF-16) copies while remembered";
+    smb::forgetCredentials("BRAVO");
+    EXPECT_EQ(copiesInMemory(secret), std::make_pair(0, 0)) << "(UTF-8, UTF-16) copies once forgotten";
+
+    QString bravo = m_server;
+    bravo.replace(QStringLiteral("/alpha/share/docs/"), QStringLiteral("/bravo/share/private/"));
+    EXPECT_EQ(readAll(bravo + QStringLiteral("/secret.txt")), QByteArray("for alice"));
+    QDir(bravo).removeRecursively();
+    MaskedSecret original;
+    for (char c : env("LANXFER_LAN_PASSWORD"))
+        original.masked.push_back(static_cast<unsigned char>(c) ^ kMask);
+    setBravoPassword(original);
 }
 
 } // namespace

@@ -124,9 +124,9 @@ private:
             m_servers.clear();
             return;
         }
-        smb::Credentials c{m.text(1), m.text(2), m.text(3)};
-        smb::rememberCredentials(m.text(0), c);
-        std::fill(c.password.begin(), c.password.end(), '\0');
+        std::string password = m.text(3);
+        smb::rememberCredentials(m.text(0), smb::Credentials{m.text(1), m.text(2), smb::secretText(password)});
+        smb::wipeSecret(password);
         m_servers.insert(m.text(0));
     }
 

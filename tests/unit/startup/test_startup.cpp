@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/prctl.h>
+#include <sys/resource.h>
+
 namespace {
 
 class TBrokenForm;
@@ -34,6 +37,12 @@ TEST(Startup, AMainWindowThatCannotBeMadeEndsWithTheFatalBoxAndCode1)
     bool ranOn = false;
     const int code = vcl::runMainBlock("lanxfer", [&] {
         EXPECT_TRUE(win32::oleInitializedOnThisThread());
+        // No core file, whatever ends the process.
+        EXPECT_EQ(::prctl(PR_GET_DUMPABLE), 0);
+        rlimit core{};
+        ::getrlimit(RLIMIT_CORE, &core);
+        EXPECT_EQ(core.rlim_cur, 0u);
+        EXPECT_EQ(core.rlim_max, 0u);
         Application->Initialize();
         EXPECT_TRUE(Application->ComInitialized());
         Application->Title = "title";
