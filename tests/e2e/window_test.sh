@@ -42,10 +42,12 @@ if [ "$name" != "$caption" ]; then
   echo "FAIL: caption is '$name'"
   exit 1
 fi
-# A screen reader finds the window as a frame with that name, and the workgroup
-# button by its caption.
+# A screen reader finds the window as a frame with that name, the buttons by
+# their captions or hints, and the bar by its caption.
 atspi wait frame "$caption" >/dev/null || { echo "FAIL: no frame named by the caption"; exit 1; }
 atspi wait "push button" "获取网上邻居中 L" >/dev/null || { echo "FAIL: the button has no name"; exit 1; }
+atspi wait "push button" "上一级" >/dev/null || { echo "FAIL: the speed buttons have no names"; exit 1; }
+atspi wait filler "    本机上的文件目录" >/dev/null || { echo "FAIL: the bar has no name"; exit 1; }
 import -window root "$artefacts/main-window.png" 2>/dev/null || true
 
 python3 "$here/xclose.py" "$window"
