@@ -18,6 +18,10 @@ bool isShareName(std::string_view name)
 {
     if (!isSingleName(name))
         return false;
+    // What a Windows name cannot hold; a ":" would name a stream of another file.
+    for (char c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || std::string_view("<>:\"|?*").find(c) != std::string_view::npos)
+            return false;
     const QString text = QString::fromUtf8(name.data(), qsizetype(name.size()));
     const QByteArray back = text.toUtf8();
     if (std::string_view(back.constData(), std::size_t(back.size())) != name)

@@ -16,8 +16,10 @@ bool isSingleName(std::string_view name);
 bool isSingleName(const QString& name);
 
 // A name a file or folder on a share can have: a single name in valid UTF-8 (a
-// local name may hold a backslash or bytes that are no UTF-8), without the code
-// points that stand for those in a local path's text (Location.h).
+// local name may hold a backslash or bytes that are no UTF-8), without the
+// characters a Windows name cannot hold (< > : " | ? * and control characters)
+// and without the code points that stand for a local name's backslash and bytes
+// in a path's text (Location.h).
 bool isShareName(std::string_view name);
 
 // The key under which a server (or a share) is remembered: names compared without

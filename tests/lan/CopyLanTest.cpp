@@ -431,6 +431,17 @@ TEST_F(LanCopy, LocalNamesAShareCannotTakeAreRefusedNotMisplaced)
     EXPECT_EQ(GetLastError(), ERROR_INVALID_NAME);
     takeRecordedBoxes();
     EXPECT_EQ(QDir(m_server).entryList(QDir::Files).size(), 0);
+
+    // Characters a Windows name cannot hold: on a share a ":" names a stream of
+    // another file, so such a name is refused, never written under another name.
+    for (const char* name : {"meeting 10:30.txt", "a*b.txt", "what?.txt", "x|y.txt"}) {
+        SCOPED_TRACE(name);
+        const QString file = local(QString::fromUtf8(name));
+        writeAll(file, "colon");
+        EXPECT_FALSE(CopyFileA(win(file).c_str(), (ansi(m_unc) + "\\" + name).c_str(), TRUE));
+        EXPECT_EQ(GetLastError(), ERROR_INVALID_NAME);
+        EXPECT_EQ(QDir(m_server).entryList(QDir::Files), QStringList());
+    }
 }
 
 } // namespace

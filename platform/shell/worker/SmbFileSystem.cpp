@@ -14,14 +14,7 @@
 namespace shell::worker {
 namespace {
 
-QString uncOf(const FsPath& p)
-{
-    QString text = QStringLiteral("\\\\") + QString::fromStdString(p.server) + QLatin1Char('\\') +
-                   QString::fromStdString(p.share);
-    for (const std::string& part : p.parts)
-        text += QLatin1Char('\\') + QString::fromStdString(part);
-    return text;
-}
+QString uncOf(const FsPath& p) { return p.qtext(); }
 
 DWORD win32Of(int err) { return err ? win32::errnoToWin32(err, win32::Addressed::ShareFile) : 0; }
 

@@ -29,6 +29,9 @@ TEST(Names, SingleShareAndListedNames)
         {"\xe5\xb2\xab", true, true, true}, // a CJK character in UTF-8
         {"a\xEF\x81\x9C" "b", true, false, true}, // a local name's "\\" in its text
         {"\xEF\x82\xBF", true, false, true},      // a local byte that is no UTF-8
+        {"meeting 10:30.txt", true, false, true},   // a stream of "meeting 10" on a share
+        {"a*b?", true, false, true},
+        {"tab\there", true, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
