@@ -505,7 +505,8 @@ TEST_F(CopyTest, NamesThatAreNoUtf8ShowInTheFolderAndCopyByteForByte)
     const std::string name = "caf\xe9 \xff.txt";
     std::ofstream(path("src/" + name), std::ios::binary) << "bytes";
     std::vector<shell::ShellItem> items;
-    ASSERT_TRUE(shell::listFolder({shell::ItemKind::LocalPath, QString::fromStdString(path("src"))}, items));
+    const shell::ShellItem src{shell::ItemKind::LocalPath, QString::fromStdString(path("src")), QStringLiteral("src")};
+    ASSERT_TRUE(shell::listFolder(src, items));
     ASSERT_EQ(items.size(), 1u);
     // The text the view hands out names this one file.
     ASSERT_EQ(shellCopy(items[0].parsingName(), win("dst")), 0) << GetLastError();

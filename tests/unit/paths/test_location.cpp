@@ -98,12 +98,14 @@ TEST(Location, OneParserForEveryPathText)
         shell::FsPath copyPath;
         const DWORD copyError = shell::parseWin32Path(text, copyPath);
         EXPECT_EQ(copyError, c.error ? c.error : l.isComputer() ? ERROR_BAD_NETPATH : 0u);
-        if (!copyError)
+        if (!copyError) {
             EXPECT_EQ(copyPath, l);
+        }
         const std::optional<smb::UncPath> unc = smb::parseUnc(QString::fromStdString(c.text));
         EXPECT_EQ(unc.has_value(), !c.error && l.smb);
-        if (unc)
+        if (unc) {
             EXPECT_EQ(*unc, l);
+        }
     }
 }
 

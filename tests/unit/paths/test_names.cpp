@@ -36,8 +36,9 @@ TEST(Names, SingleShareAndListedNames)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(win32::isSingleName(c.name), c.single);
-        if (c.onShare || !c.single) // text holds what valid UTF-8 holds
+        if (c.onShare || !c.single) { // text holds what valid UTF-8 holds
             EXPECT_EQ(win32::isSingleName(QString::fromUtf8(c.name.data(), qsizetype(c.name.size()))), c.single);
+        }
         EXPECT_EQ(win32::isShareName(c.name), c.onShare);
         EXPECT_EQ(win32::isListedShare(c.name), c.listed);
     }
