@@ -63,6 +63,14 @@ void removeAbandonedStates(const QString& parent)
     closedir(dir);
 }
 
+// The user's own smb.conf, else the machine's; empty when there is neither.
+QString userConfigurationPath()
+{
+    const QString own = QDir::homePath() + QStringLiteral("/.smb/smb.conf");
+    const QString system = QStringLiteral("/etc/samba/smb.conf");
+    return QFile::exists(own) ? own : (QFile::exists(system) ? system : QString());
+}
+
 // The configuration libsmbclient loads: the user's own smb.conf (where there is
 // one), then the settings this program relies on, which win where both speak.
 // It lives in a folder of this process's own, beside the library's state: its
@@ -93,9 +101,7 @@ public:
         const std::string state = QFile::encodeName(named).toStdString();
 
         std::string text;
-        QString own = QDir::homePath() + QStringLiteral("/.smb/smb.conf");
-        QString system = QStringLiteral("/etc/samba/smb.conf");
-        QString user = QFile::exists(own) ? own : (QFile::exists(system) ? system : QString());
+        const QString user = userConfigurationPath();
         if (!user.isEmpty())
             text += "[global]\n\tinclude = " + user.toStdString() + "\n";
         text += "[global]\n"
@@ -161,6 +167,23 @@ void copyText(char* target, int size, const std::string& text)
 std::string privateStateDirectory()
 {
     return QFile::encodeName(configuration().directory()).toStdString();
+}
+
+bool configurationNamesWinsServer()
+{
+    QFile file(userConfigurationPath());
+    if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly))
+        return false;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine(4096)).trimmed();
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq < 0 || line.startsWith(QLatin1Char('#')) || line.startsWith(QLatin1Char(';')))
+            continue;
+        QString name = line.left(eq).simplified().toLower();
+        if (name == QLatin1String("wins server") && !line.mid(eq + 1).trimmed().isEmpty())
+            return true;
+    }
+    return false;
 }
 
 bool networkInterfacesUp()

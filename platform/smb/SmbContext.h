@@ -31,6 +31,10 @@ using win32::encodeUrlComponent;
 // to start when this one was killed; empty when none could be made.
 std::string privateStateDirectory();
 
+// Whether the user's smb.conf names a WINS server, through which libsmbclient can
+// find master browsers that no broadcast reaches.
+bool configurationNamesWinsServer();
+
 // Whether any network interface (loopback included) is up with an address.
 // libsmbclient calls exit() when there is none, so nothing may reach it then.
 bool networkInterfacesUp();

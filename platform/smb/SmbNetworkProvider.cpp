@@ -72,9 +72,10 @@ NetOpenResult SmbNetworkProvider::workgroups()
     WsDiscovery discovery(m_discoveryTargets ? *m_discoveryTargets : WsDiscovery::multicastTargets());
     discovery.start();
     // Where no master browser answers there is no browse list to read, and
-    // libsmbclient would take longer to find that out.
+    // libsmbclient would take longer to find that out; unless a WINS server may
+    // know one that no broadcast reaches.
     SmbListing listing{ENOENT, {}};
-    if (probeMasterBrowsers(kMasterBrowserWaitMs) != MasterBrowsers::Silent)
+    if (configurationNamesWinsServer() || probeMasterBrowsers(kMasterBrowserWaitMs) != MasterBrowsers::Silent)
         listing = SmbBrowseContext::shared().workgroups();
     m_discovered.clear();
     for (DiscoveredComputer& c : discovery.finish())

@@ -2,6 +2,8 @@
 // exchange (probe, resolve, metadata) against stand-in hosts on loopback. Hosts
 // are reached by unicast on 127.0.0.1 here; nothing is multicast.
 
+#include "platform/smb/MasterBrowserProbe.h"
+#include "platform/smb/SmbContext.h"
 #include "platform/smb/SmbNetworkProvider.h"
 #include "platform/smb/WsDiscovery.h"
 #include "platform/smb/WsdMessages.h"
@@ -348,6 +350,40 @@ TEST(WsdProvider, ListsWhatOnlyDiscoveryKnowsWithTheNetworksNameRules)
     };
     EXPECT_EQ(names(NetLevel::ProviderContainers, "Microsoft Windows Network"), (std::vector<AnsiString>{"LAB"}));
     EXPECT_EQ(names(NetLevel::WorkgroupComputers, "lab"), (std::vector<AnsiString>{"\\\\ECHO"}));
+}
+
+} // namespace
+
+namespace {
+
+// A WINS server in the user's configuration can lead libsmbclient to master
+// browsers that no broadcast reaches; only without one is a silent broadcast
+// taken as no browsing at all.
+TEST(MasterBrowsers, AWinsServerInTheUsersConfigurationIsSeen)
+{
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral(".smb")));
+    const struct {
+        const char* text;
+        bool wins;
+    } cases[] = {
+        {"[global]\n  wins server = 10.0.0.1\n", true},
+        {"[global]\n\tWINS   Server=10.0.0.1 10.0.0.2\n", true},
+        {"[global]\n; wins server = 10.0.0.1\n# wins server = 10.0.0.1\n", false},
+        {"[global]\n  wins server =\n  wins support = yes\n", false},
+    };
+    for (const auto& c : cases) {
+        QFile f(home.filePath(QStringLiteral(".smb/smb.conf")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.text);
+        f.close();
+        EXPECT_EQ(configurationNamesWinsServer(), c.wins) << c.text;
+    }
+    qputenv("HOME", oldHome);
+    // With only loopback there is nowhere to broadcast the question.
+    EXPECT_EQ(probeMasterBrowsers(250), MasterBrowsers::NotAsked);
 }
 
 } // namespace
