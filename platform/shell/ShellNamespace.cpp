@@ -1,5 +1,6 @@
 #include "platform/shell/ShellNamespace.h"
 
+#include "platform/shell/ShellFileOperation.h"
 #include "platform/shell/SmbFolders.h"
 #include "platform/win32/Location.h"
 #include "platform/win32/Names.h"
@@ -11,9 +12,7 @@
 #include <QStorageInfo>
 
 #include <algorithm>
-#include <cstring>
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 namespace shell {
@@ -52,14 +51,9 @@ bool isUserFileSystem(const QStorageInfo& volume)
 // is no UTF-8; a link shows as what it leads to.
 bool listLocalFolder(const win32::Location& folder, std::vector<ShellItem>& items)
 {
-    DIR* dir = ::opendir(folder.posix().c_str());
-    if (!dir)
-        return false;
     std::vector<std::string> names;
-    while (const dirent* e = ::readdir(dir))
-        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-            names.emplace_back(e->d_name);
-    ::closedir(dir);
+    if (makeLocalFileSystem()->list(folder, names) != 0)
+        return false;
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
         const win32::Location where = folder.child(name);

@@ -499,20 +499,25 @@ TEST_F(CopyTest, LinkedFoldersInsideATreeAreCopiedAndALoopFailsNamingTheLink)
     }
 }
 
-TEST_F(CopyTest, NamesThatAreNoUtf8ShowInTheFolderAndCopyByteForByte)
+TEST_F(CopyTest, LocalNamesATextCannotHoldShowInTheFolderAndCopyAsThemselves)
 {
-    createFiles({{"dst/", ""}, {"src/", ""}});
-    const std::string name = "caf\xe9 \xff.txt";
-    std::ofstream(path("src/" + name), std::ios::binary) << "bytes";
+    // Bytes that are no UTF-8, and a backslash beside the folder "a" holding
+    // "b.txt", whose text must not name that other file.
+    const std::string latin = "caf\xe9 \xff.txt";
+    createFiles({{"dst/", ""}, {"src/" + latin, "bytes"}, {"src/a\\b.txt", "backslash"}, {"src/a/b.txt", "slash"}});
     std::vector<shell::ShellItem> items;
     const shell::ShellItem src{shell::ItemKind::LocalPath, QString::fromStdString(path("src")), QStringLiteral("src")};
     ASSERT_TRUE(shell::listFolder(src, items));
-    ASSERT_EQ(items.size(), 1u);
-    // The text the view hands out names this one file.
-    ASSERT_EQ(shellCopy(items[0].parsingName(), win("dst")), 0) << GetLastError();
-    EXPECT_EQ(read("dst/" + name), "bytes");
+    ASSERT_EQ(items.size(), 3u);
+    // The texts the view hands out name these very files.
+    for (const shell::ShellItem& item : items)
+        if (!item.folder)
+            ASSERT_EQ(shellCopy(item.parsingName(), win("dst")), 0) << GetLastError();
+    EXPECT_EQ(read("dst/" + latin), "bytes");
+    EXPECT_EQ(read("dst/a\\b.txt"), "backslash");
+    EXPECT_FALSE(exists("dst/b.txt"));
     ASSERT_EQ(shellCopy(win("src"), win("dst")), 0) << GetLastError();
-    EXPECT_EQ(read("dst/src/" + name), "bytes");
+    EXPECT_EQ(read("dst/src/" + latin), "bytes");
 }
 
 // Temporaries that copies left behind: a later copy into the folder removes those
