@@ -129,12 +129,6 @@ std::vector<pid_t> servingPidsOfAlpha(bool withDaemon = false)
     return pids;
 }
 
-void signalServing(int sig)
-{
-    for (pid_t p : servingPidsOfAlpha())
-        ::kill(p, sig);
-}
-
 // ALPHA's file server ends at once: connections are reset, new ones refused.
 void killFileServer()
 {
@@ -495,8 +489,9 @@ TEST_F(LanCopy, AServerLostAtTheWorstMomentLeavesTheRealNameWholeOrAbsent)
         held.reset();
         lanctl("smbd alpha start");
         ASSERT_TRUE(wasCut) << "the copy ended before the moment came";
-        if (QFileInfo::exists(finalName))
+        if (QFileInfo::exists(finalName)) {
             EXPECT_TRUE(readAll(finalName) == data) << "a short file under the real name";
+        }
         auto boxes = takeRecordedBoxes();
         if (rc != 0) {
             EXPECT_NE(error, DWORD(ERROR_FILE_EXISTS));
@@ -533,12 +528,10 @@ TEST_F(LanCopy, ASourceThatShrinksWhileItIsCopiedFailsWithABoxNamingIt)
     };
     for (const Way& w : ways) {
         SCOPED_TRACE(w.name);
-        // The server waits while the file is cut, so the copy cannot be past it.
-        FaultAt fault([&] { return temporarySize(w.targetFolder) >= (8 << 20); }, [&] {
-            signalServing(SIGSTOP);
-            ::truncate(w.sourceFile.toLocal8Bit().constData(), 1 << 20);
-            signalServing(SIGCONT);
-        });
+        // Cut the moment the copy has made its temporary: it knows the old size by
+        // then, and has read at most a little of the data.
+        FaultAt fault([&] { return temporarySize(w.targetFolder) >= 0; },
+                      [&] { ::truncate(w.sourceFile.toLocal8Bit().constData(), 1 << 20); });
         EXPECT_NE(shellCopy(w.source, w.target), 0);
         EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_INVALID));
         EXPECT_TRUE(fault.join());
