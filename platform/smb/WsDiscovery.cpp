@@ -25,9 +25,11 @@ namespace smb {
 
 namespace {
 
-// Endpoints followed in one run: more than any LAN has, few enough to bound
-// what a flood of made-up answers can cost.
+// Endpoints followed in one run, and from one address: more than any LAN or
+// host has, few enough to bound what a flood of made-up answers can cost, and
+// one host's flood cannot crowd out the others.
 constexpr int kMaxEndpoints = 256;
+constexpr int kMaxEndpointsPerHost = 8;
 
 QString newUrn() { return QStringLiteral("urn:uuid:") + QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
@@ -100,6 +102,7 @@ void WsDiscovery::Session::run()
         return a.toString() + QLatin1Char(' ') + endpoint;
     };
     std::map<QString, bool> endpoints; // key -> fetch started
+    std::map<QString, int> perHost;    // endpoints heard from each address
     struct Resolve {
         QString endpoint;
         bool answered = false;
@@ -178,8 +181,11 @@ void WsDiscovery::Session::run()
                         continue;
                     for (const wsd::Match& m : reply->matches) {
                         const QString key = keyOf(sender, m.endpoint);
-                        if (!isComputer(m.types) || endpoints.count(key) || int(endpoints.size()) >= kMaxEndpoints)
+                        int& fromHost = perHost[keyOf(sender, QString())];
+                        if (!isComputer(m.types) || endpoints.count(key) || int(endpoints.size()) >= kMaxEndpoints ||
+                            fromHost >= kMaxEndpointsPerHost)
                             continue;
+                        ++fromHost;
                         endpoints[key] = false;
                         if (!m.xaddrs.isEmpty()) {
                             fetch(m.endpoint, m.xaddrs, sender);

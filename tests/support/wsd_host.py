@@ -18,6 +18,7 @@
   deep          a ProbeMatch nested 5000 elements deep
   garbage       bytes that are no XML
   unrelated     a ProbeMatch that answers some other probe
+  flood         300 made-up endpoints in ProbeMatches of 15 each (at the trap)
   badname       a metadata name with a path in it
   silent        accepts the HTTP connection and never answers
 --trap        an HTTP server on this address records any request it gets in
@@ -139,7 +140,8 @@ def main():
     web_port = web.server_address[1]
     threading.Thread(target=web.serve_forever, daemon=True).start()
     own = f'http://{a.address}:{web_port}/{endpoint[9:]}'
-    xaddrs = f'http://{a.trap}:{trap_port}/{endpoint[9:]}' if 'elsewhere' in modes else own
+    trap_url = f'http://{a.trap}:{trap_port}/{endpoint[9:]}' if a.trap else None
+    xaddrs = trap_url if 'elsewhere' in modes else own
 
     udp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
     udp.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
@@ -185,7 +187,12 @@ def main():
             if 'bigdatagram' in modes:
                 replies.append(envelope(WSD + '/ProbeMatches', relates,
                                         match(kind, endpoint, own) + '<!--' + 'x' * 40000 + '-->'))
-            hostile_only = modes & {'garbage', 'unrelated', 'entities', 'deep', 'bigdatagram'}
+            if 'flood' in modes:
+                for _ in range(20):
+                    replies.append(envelope(WSD + '/ProbeMatches', relates, '<wsd:ProbeMatches>' + ''.join(
+                        match(kind, f'urn:uuid:{uuid.uuid4()}', trap_url)[len('<wsd:ProbeMatches>'):-len('</wsd:ProbeMatches>')]
+                        for _ in range(15)) + '</wsd:ProbeMatches>'))
+            hostile_only = modes & {'garbage', 'unrelated', 'entities', 'deep', 'bigdatagram', 'flood'}
             if not hostile_only:
                 with_xaddrs = 'xaddrs' in modes or 'elsewhere' in modes
                 replies.append(envelope(WSD + '/ProbeMatches', relates,

@@ -280,15 +280,19 @@ TEST(WsdExchange, HostileAnswersChangeNothing)
     const QString trapLog = dir.filePath(QStringLiteral("trap.log"));
     StandInHost good(QStringLiteral("good"), QStringLiteral("ECHO"), QStringLiteral("LAB"));
     std::vector<std::unique_ptr<StandInHost>> hostile;
-    for (const char* mode : {"garbage", "unrelated", "entities", "deep", "bigdatagram", "elsewhere", "redirect",
-                             "bigbody", "silent"})
-        hostile.push_back(std::make_unique<StandInHost>(QLatin1String(mode), QStringLiteral("EVIL"),
-                                                        QStringLiteral("EVIL") + QString::fromLatin1(mode).toUpper(), trapLog));
-    std::vector<WsDiscovery::Target> targets{good.target()};
+    for (const char* mode : {"flood", "garbage", "unrelated", "entities", "deep", "bigdatagram", "elsewhere",
+                             "redirect", "bigbody", "silent"})
+        // Each at an address of its own, as hosts on a LAN are.
+        hostile.push_back(std::make_unique<StandInHost>(
+            QLatin1String(mode), QStringLiteral("EVIL"), QStringLiteral("EVIL") + QString::fromLatin1(mode).toUpper(),
+            trapLog, QStringLiteral("127.0.0.%1").arg(10 + hostile.size())));
+    // The hostile hosts are asked first, so that their answers come in first.
+    std::vector<WsDiscovery::Target> targets;
     for (const auto& h : hostile) {
         ASSERT_TRUE(h->ready());
         targets.push_back(h->target());
     }
+    targets.push_back(good.target());
     QElapsedTimer timer;
     timer.start();
     WsDiscovery discovery(targets, {300, 1500});
