@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# How long the window waits on a computer whose cable is pulled
+# (bench/unreachable_waits.cpp), for a click on the computer, on its share and
+# F5 in its open share, and the boxes the program showed. Brings up the test LAN
+# (tests/lan/lanctl) and takes it down again. Needs root.
+# Usage: bench/unreachable_waits.sh [BUILD_DIR]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build}
+lanctl="$root/tests/lan/lanctl"
+LANXFER_LAN_ID=$("$lanctl" up)
+export LANXFER_LAN_ID
+runtime=$(mktemp -d) # Qt's runtime folder for the window
+trap '"$lanctl" down >/dev/null 2>&1 || true; rm -rf "$runtime"' EXIT
+"$lanctl" wait 180 >/dev/null
+"$lanctl" exec client env QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$runtime" LANXFER_LAN_CTL="$lanctl" \
+    "$build/bench/unreachable_waits"
