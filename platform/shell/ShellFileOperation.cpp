@@ -360,7 +360,7 @@ void CopyJob::measure(Context& c, const FsPath& source, const FsStat& st, int de
 
 CopyResult CopyJob::run(FileSystem& local, FileSystem* smbFs)
 {
-    Context c{local, smbFs, {}};
+    Context c{local, smbFs, {}, {}};
     FsPath target;
     if (DWORD e = parseWin32Path(m_params.target, target)) {
         failOnTarget(c.result, e, m_params.target);
@@ -466,7 +466,7 @@ CopyResult CopyJob::run(FileSystem& local, FileSystem* smbFs)
 CopyResult CopyJob::copyFileHere(FileSystem& local, FileSystem* smbFs, const FsPath& source, const FsStat& st,
                                  const FsPath& folder)
 {
-    Context c{local, smbFs, {}};
+    Context c{local, smbFs, {}, {}};
     if (!c.fs(source) || !c.fs(folder))
         fail(c, ERROR_BAD_NETPATH, source);
     else

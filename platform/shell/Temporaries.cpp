@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <map>
 #include <cctype>
 #include <functional>
 #include <cstdio>
@@ -19,6 +21,7 @@ namespace {
 
 constexpr const char* kPrefix = ".~lanxfer-";
 constexpr const char* kSuffix = ".part";
+constexpr std::chrono::seconds kSweepAgainAfter{60};
 
 std::string firstHex(std::string text)
 {
@@ -57,7 +60,9 @@ unsigned long long startTimeOf(long pid)
 
 struct State {
     std::mutex mutex;
-    std::set<std::string> swept;           // folders listed already (their display text)
+    // Folders listed lately (by their text): a process that lives long (a pool
+    // worker) looks again now and then, for what copies that ended since left.
+    std::map<std::string, std::chrono::steady_clock::time_point> swept;
     std::vector<FsPath> leftovers;         // temporaries of ours that could not be removed
 };
 
@@ -161,7 +166,7 @@ void removeTemporary(FileSystem& fs, const FsPath& temporary)
 void noteFreshFolder(const FsPath& folder)
 {
     std::lock_guard lock(state().mutex);
-    state().swept.insert(keyOf(folder));
+    state().swept[keyOf(folder)] = std::chrono::steady_clock::now();
 }
 
 void sweepStaleTemporaries(FileSystem& fs, const FsPath& folder)
@@ -171,7 +176,11 @@ void sweepStaleTemporaries(FileSystem& fs, const FsPath& folder)
     std::vector<FsPath> retry;
     {
         std::lock_guard lock(state().mutex);
-        list = state().swept.insert(key).second;
+        const auto now = std::chrono::steady_clock::now();
+        auto it = state().swept.find(key);
+        list = it == state().swept.end() || now - it->second > kSweepAgainAfter;
+        if (list)
+            state().swept[key] = now;
         for (const FsPath& leftover : state().leftovers)
             if (leftover.parent() == folder)
                 retry.push_back(leftover);

@@ -45,8 +45,9 @@ bool isStaleTemporary(const std::string& name);
 void removeTemporary(FileSystem& fs, const FsPath& temporary);
 
 // Before a copy writes into `folder`: removes the stale temporaries there. The
-// folder is listed once per process (a folder this process made needs none);
-// what this process itself could not remove is tried again every time.
+// folder is listed at most once a minute per process (a folder this process made
+// needs none); what this process itself could not remove is tried again every
+// time.
 void sweepStaleTemporaries(FileSystem& fs, const FsPath& folder);
 // A folder this process has just made holds no temporaries.
 void noteFreshFolder(const FsPath& folder);

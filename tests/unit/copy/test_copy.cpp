@@ -415,8 +415,9 @@ TEST_F(CopyTest, AFileThatCannotBeCopiedWholeFailsWithItsCauseAndLeavesNothing)
         auto boxes = takeRecordedBoxes();
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_NE(boxes[0].text.find("b.bin"), std::string::npos) << boxes[0].text;
-        if (c.error == ERROR_DISK_FULL)
+        if (c.error == ERROR_DISK_FULL) {
             EXPECT_NE(boxes[0].text.find(win32::systemMessageText(ERROR_DISK_FULL)), std::string::npos);
+        }
         EXPECT_EQ(entries("dst/tree"), QStringList{QStringLiteral("a.txt")});
         EXPECT_EQ(read("dst/tree/a.txt"), "small");
     }
