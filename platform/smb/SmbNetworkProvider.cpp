@@ -81,6 +81,9 @@ NetOpenResult SmbNetworkProvider::workgroups()
     for (DiscoveredComputer& c : discovery.finish())
         if (win32::isSingleName(c.name) && win32::isSingleName(c.group))
             m_discovered.push_back(std::move(c));
+    // Answers come in whatever order the network brings them; the trees should
+    // not change order from one press to the next.
+    sortByGroupAndName(m_discovered);
     m_netbiosGroups.clear();
 
     // No master browser answering (no LAN, a LAN without NetBIOS browsing, no

@@ -320,6 +320,14 @@ std::vector<std::string> keysOf(const std::vector<std::string>& names)
 }
 } // namespace
 
+void sortByGroupAndName(std::vector<DiscoveredComputer>& computers)
+{
+    std::stable_sort(computers.begin(), computers.end(), [](const DiscoveredComputer& a, const DiscoveredComputer& b) {
+        const int byGroup = a.group.compare(b.group, Qt::CaseInsensitive);
+        return byGroup != 0 ? byGroup < 0 : a.name.compare(b.name, Qt::CaseInsensitive) < 0;
+    });
+}
+
 std::vector<std::string> groupsOnlyDiscovered(const std::vector<std::string>& netbios,
                                               const std::vector<DiscoveredComputer>& discovered)
 {

@@ -63,6 +63,9 @@ private:
     std::unique_ptr<Session> m_session;
 };
 
+// In the order of their workgroups (or domains), then of their names, case aside.
+void sortByGroupAndName(std::vector<DiscoveredComputer>& computers);
+
 // What WS-Discovery adds to NetBIOS's names (UTF-8), compared without regard to
 // case: the workgroups and domains it found that `netbios` lacks, and the
 // computers of `group` that `netbios` lacks, each once, in the order found.

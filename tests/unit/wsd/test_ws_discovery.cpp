@@ -329,17 +329,37 @@ TEST(WsdMerge, NamesNetbiosHasAreNotAddedAgain)
     EXPECT_EQ(computersOnlyDiscovered({"ALPHA", "BRAVO"}, found, "HOMELAB"), (std::vector<std::string>{"DELTA"}));
     EXPECT_EQ(computersOnlyDiscovered({}, found, "lab"), (std::vector<std::string>{"ECHO", "GOLF"}));
     EXPECT_TRUE(computersOnlyDiscovered({}, found, "OFFICE").empty());
+
+    // The order the answers came in is the network's; the lists' order is not.
+    std::vector<DiscoveredComputer> sorted = found;
+    sortByGroupAndName(sorted);
+    std::vector<std::pair<QString, QString>> order;
+    for (const DiscoveredComputer& c : sorted)
+        order.emplace_back(c.group, c.name);
+    EXPECT_EQ(order, (std::vector<std::pair<QString, QString>>{{QStringLiteral("HOMELAB"), QStringLiteral("alpha")},
+                                                               {QStringLiteral("homelab"), QStringLiteral("DELTA")},
+                                                               {QStringLiteral("LAB"), QStringLiteral("ECHO")},
+                                                               {QStringLiteral("lab"), QStringLiteral("echo")},
+                                                               {QStringLiteral("Lab"), QStringLiteral("GOLF")}}));
 }
 
 // The provider: workgroups and computers that only WS-Discovery knows, with names
 // that the network's rules refuse left out.
 TEST(WsdProvider, ListsWhatOnlyDiscoveryKnowsWithTheNetworksNameRules)
 {
-    StandInHost echo(QStringLiteral("good"), QStringLiteral("ECHO"), QStringLiteral("LAB"));
-    StandInHost evil(QStringLiteral("badname"), QStringLiteral("EVIL"), QStringLiteral("LAB"));
-    StandInHost dots(QStringLiteral("good"), QStringLiteral(".."), QStringLiteral("DOTS"));
-    ASSERT_TRUE(echo.ready() && evil.ready() && dots.ready());
-    SmbNetworkProvider provider({echo.target(), evil.target(), dots.target()});
+    StandInHost zulu(QStringLiteral("good"), QStringLiteral("ZULU"), QStringLiteral("LAB"), QString(),
+                     QStringLiteral("127.0.0.1"));
+    StandInHost echo(QStringLiteral("good"), QStringLiteral("ECHO"), QStringLiteral("LAB"), QString(),
+                     QStringLiteral("127.0.0.3"));
+    StandInHost annex(QStringLiteral("good"), QStringLiteral("ANNEX"), QStringLiteral("ANNEX"), QString(),
+                      QStringLiteral("127.0.0.4"));
+    StandInHost evil(QStringLiteral("badname"), QStringLiteral("EVIL"), QStringLiteral("LAB"), QString(),
+                     QStringLiteral("127.0.0.5"));
+    StandInHost dots(QStringLiteral("good"), QStringLiteral(".."), QStringLiteral("DOTS"), QString(),
+                     QStringLiteral("127.0.0.6"));
+    ASSERT_TRUE(zulu.ready() && echo.ready() && annex.ready() && evil.ready() && dots.ready());
+    // Asked in this order, they mostly answer in it; the lists come sorted all the same.
+    SmbNetworkProvider provider({zulu.target(), echo.target(), annex.target(), evil.target(), dots.target()});
 
     auto names = [&](NetLevel level, const AnsiString& name) {
         std::vector<AnsiString> out;
@@ -352,8 +372,9 @@ TEST(WsdProvider, ListsWhatOnlyDiscoveryKnowsWithTheNetworksNameRules)
                 out.push_back(e.remoteName.value_or("?"));
         return out;
     };
-    EXPECT_EQ(names(NetLevel::ProviderContainers, "Microsoft Windows Network"), (std::vector<AnsiString>{"LAB"}));
-    EXPECT_EQ(names(NetLevel::WorkgroupComputers, "lab"), (std::vector<AnsiString>{"\\\\ECHO"}));
+    EXPECT_EQ(names(NetLevel::ProviderContainers, "Microsoft Windows Network"),
+              (std::vector<AnsiString>{"ANNEX", "LAB"}));
+    EXPECT_EQ(names(NetLevel::WorkgroupComputers, "lab"), (std::vector<AnsiString>{"\\\\ECHO", "\\\\ZULU"}));
 }
 
 } // namespace
