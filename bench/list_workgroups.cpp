@@ -69,7 +69,9 @@ Names listThroughWNet()
     return names;
 }
 
-pid_t spawn(std::vector<std::string> args, int out)
+// Starts a program with its output (1) and errors (2) going to `out` and `err`,
+// or nowhere where they are -1.
+pid_t spawn(std::vector<std::string> args, int out, int err = -1)
 {
     std::vector<char*> argv;
     for (auto& a : args)
@@ -77,11 +79,12 @@ pid_t spawn(std::vector<std::string> args, int out)
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (out >= 0)
-        posix_spawn_file_actions_adddup2(&actions, out, 1);
-    else
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    for (auto [fd, to] : {std::pair{1, out}, std::pair{2, err}}) {
+        if (to >= 0)
+            posix_spawn_file_actions_adddup2(&actions, to, fd);
+        else
+            posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_WRONLY, 0);
+    }
     pid_t pid = 0;
     int rc = posix_spawnp(&pid, args[0].c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -145,20 +148,9 @@ WsddRun runWsdd(const Names& want, int limitMs)
     if (pipe(pipefd))
         return result;
     const auto t0 = Clock::now();
-    std::vector<std::string> args{"wsdd", "--discovery", "--no-host", "-4", "-i", "eth0", "-v"};
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, pipefd[1], 2);
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, "wsdd", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t pid = spawn({"wsdd", "--discovery", "--no-host", "-4", "-i", "eth0", "-v"}, -1, pipefd[1]);
     close(pipefd[1]);
-    if (rc != 0) {
+    if (pid <= 0) {
         close(pipefd[0]);
         return result;
     }
