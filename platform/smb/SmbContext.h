@@ -69,6 +69,8 @@ public:
 
     // Created on first use; null when libsmbclient cannot be initialised (errno set).
     SMBCCTX* get();
+    // Whether get() has made the library's context.
+    bool isSetUp() const { return m_context != nullptr; }
 
     // Whose remembered credentials (SmbCredentials.h) the next connections of a
     // User context log on with; they are read from there at each logon.

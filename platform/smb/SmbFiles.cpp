@@ -128,9 +128,12 @@ int withServer(const std::string& server, const std::string& share,
     std::lock_guard lock(libraryMutex());
     if (answers)
         *answers = 0;
-    if (!networkInterfacesUp())
-        return ENETDOWN;
+    // Without an interface libsmbclient ends the process when it sets a context
+    // up; a context that is set up has been looked at then (the scan costs more
+    // than a request).
     std::shared_ptr<SmbContext> context = contextFor(server);
+    if (!context->isSetUp() && !networkInterfacesUp())
+        return ENETDOWN;
     int err = op(context);
     // The server refused the guest, or what was remembered: ask the user. An
     // answer is remembered at once (the connections read it from there), and

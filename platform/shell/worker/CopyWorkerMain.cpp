@@ -11,6 +11,7 @@
 // A task is one file, or one range, copied here.
 
 #include "platform/shell/ShellFileOperation.h"
+#include "platform/shell/Temporaries.h"
 #include "platform/shell/worker/CopyWorkerProtocol.h"
 #include "platform/shell/worker/SmbFileSystem.h"
 #include "platform/smb/SmbCredentials.h"
@@ -143,9 +144,10 @@ Channel g_channel;
 // them on to free workers; at most a few per worker are on their way at once.
 class TaskDispatcher final : public FileDispatcher {
 public:
-    TaskDispatcher(std::size_t helpers, std::size_t blockSize, Collision collision,
-                   std::function<void(std::uint64_t bytes, bool file)> onDone)
-        : m_limit(2 * helpers), m_blockSize(blockSize), m_collision(collision), m_onDone(std::move(onDone))
+    TaskDispatcher(FileSystem& local, FileSystem& smbFs, std::size_t helpers, std::size_t blockSize,
+                   Collision collision, std::function<void(std::uint64_t bytes, bool file)> onDone)
+        : m_local(local), m_smb(smbFs), m_limit(2 * helpers), m_blockSize(blockSize), m_collision(collision),
+          m_onDone(std::move(onDone))
     {
     }
 
@@ -158,6 +160,9 @@ public:
             failed = m_error ? m_failed : source;
             return m_error ? m_error : ERROR_CANCELLED;
         }
+        // A folder is swept of stale temporaries once, here, rather than by every
+        // worker that writes into it.
+        sweepStaleTemporaries(folder.smb ? m_smb : m_local, folder);
         Message task(Msg::Task);
         task.add(m_nextId).add(std::uint64_t(TaskKind::CopyInto)).add(source.encode()).add(folder.encode())
             .add(st.size).add(std::uint64_t(st.mtimeSec)).add(std::uint64_t(st.mtimeNsec))
@@ -256,6 +261,8 @@ private:
         }
     }
 
+    FileSystem& m_local;
+    FileSystem& m_smb;
     std::size_t m_limit;
     std::size_t m_blockSize;
     Collision m_collision;
@@ -299,7 +306,7 @@ void runJob(const Message& job, FileSystem& local, FileSystem& smbFs)
 
     CopyResult result;
     if (mode == JobMode::CopyFile) {
-        TaskDispatcher dispatcher(helpers, params.blockSize, Collision::Replace, {});
+        TaskDispatcher dispatcher(local, smbFs, helpers, params.blockSize, Collision::Replace, {});
         FsPath source, target;
         DWORD e = params.sources.empty() ? ERROR_INVALID_PARAMETER : parseWin32Path(params.sources[0], source);
         if (!e)
@@ -323,7 +330,7 @@ void runJob(const Message& job, FileSystem& local, FileSystem& smbFs)
         };
         copy.afterBlock = tick;
         // Files go to the other workers only where no question can come up.
-        TaskDispatcher dispatcher(helpers, params.blockSize, params.collision, [&](std::uint64_t bytes, bool file) {
+        TaskDispatcher dispatcher(local, smbFs, helpers, params.blockSize, params.collision, [&](std::uint64_t bytes, bool file) {
             copy.progress().bytesDone += bytes;
             if (file)
                 copy.progress().filesDone += 1;
@@ -377,6 +384,7 @@ void runTask(const Message& task, FileSystem& local, FileSystem& smbFs)
             if (!goOn(0))
                 copy.cancel();
         };
+        noteFreshFolder(b); // the lead has swept it
         e = copy.copyFileHere(local, &smbFs, a, st, b).error;
     } else if (TaskKind(task.number(1)) == TaskKind::Range) {
         e = copyRange(fs(a), a, fs(b), b, task.number(4), task.number(5), blockSizeOf(task, 6), goOn);
