@@ -509,7 +509,9 @@ TEST_F(LanCopy, AServerLostAtTheWorstMomentLeavesTheRealNameWholeOrAbsent)
 // read from the share.
 TEST_F(LanCopy, ASourceThatShrinksWhileItIsCopiedFailsWithABoxNamingIt)
 {
-    const QByteArray data = randomBytes(48u << 20, 9);
+    // Large enough that the ranges a large file moves in side by side are still
+    // under way when the first of them has landed.
+    const QByteArray data = randomBytes(192u << 20, 9);
     writeAll(local(QStringLiteral("up/shrinking.bin")), data);
     writeAll(m_server + QStringLiteral("/down/shrinking.bin"), data);
     QDir().mkpath(m_server + QStringLiteral("/up"));
