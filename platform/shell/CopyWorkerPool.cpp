@@ -45,7 +45,9 @@ struct Worker {
     std::string buffer;   // what has come and is no whole message yet
     std::mutex sending;   // the router and the GUI thread both write
     bool broken = false;  // its channel closed or failed
+    bool heard = false;   // it has spoken since it joined the job
     std::optional<std::uint64_t> task; // the task it is doing
+    std::optional<Message> taskMessage;
     Clock::time_point idleSince;
 
     bool send(const Message& m)
@@ -254,14 +256,16 @@ struct CopySession::Impl {
     std::thread router;
 
     // Router-thread state.
+    Message job;
+    int leadRetries = 0;
     std::deque<Message> queued; // tasks waiting for a free worker
     bool leadDone = false;
 
     Worker* workerAt(std::size_t index)
     {
+        std::lock_guard lock(workersMutex);
         if (index == 0)
             return lead.get();
-        std::lock_guard lock(workersMutex);
         return index <= helpers.size() ? helpers[index - 1].get() : nullptr;
     }
 
@@ -290,7 +294,8 @@ struct CopySession::Impl {
         for (auto& h : helpers)
             if (!h->broken && !h->task)
                 return h.get();
-        if (helpers.size() >= maxHelpers)
+        if (std::size_t(std::count_if(helpers.begin(), helpers.end(), [](const auto& h) { return !h->broken; })) >=
+            maxHelpers)
             return nullptr;
         std::unique_ptr<Worker> w = pool().take(error);
         if (!w)
@@ -302,6 +307,7 @@ struct CopySession::Impl {
         }
         w->sendRaw(bytes);
         wipe(bytes);
+        w->heard = false;
         Worker* raw = w.get();
         std::lock_guard lock(workersMutex);
         helpers.push_back(std::move(w));
@@ -317,6 +323,7 @@ struct CopySession::Impl {
         DWORD error = 0;
         if (Worker* h = freeHelper(error)) {
             h->task = task.number(0);
+            h->taskMessage = task;
             if (!h->send(task)) {
                 h->task.reset();
                 assign(task);
@@ -364,6 +371,13 @@ struct CopySession::Impl {
     void helperLost(Worker& h)
     {
         h.broken = true;
+        // A worker that ended before it took its first task (one from the pool that
+        // was ending) did none of it: the task goes to another.
+        if (h.task && !h.heard && h.taskMessage) {
+            h.task.reset();
+            assign(*h.taskMessage);
+            return;
+        }
         if (h.task) {
             Message done(Msg::TaskDone);
             done.add(*h.task).add(std::uint64_t(ERROR_UNEXP_NET_ERR));
@@ -371,6 +385,37 @@ struct CopySession::Impl {
             if (!lead->broken)
                 lead->send(done);
         }
+    }
+
+    // A lead that ended before it took the job (one from the pool that was
+    // ending) did none of it: the job goes to another worker.
+    bool leadReplaced()
+    {
+        if (lead->heard || leadRetries >= 2 || cancelRequested)
+            return false;
+        ++leadRetries;
+        DWORD error = 0;
+        std::unique_ptr<Worker> fresh = pool().take(error);
+        if (!fresh)
+            return false;
+        fresh->heard = false;
+        std::string bytes;
+        {
+            std::lock_guard lock(mutex);
+            bytes = preamble;
+        }
+        fresh->sendRaw(bytes);
+        wipe(bytes);
+        fresh->send(job);
+        std::unique_ptr<Worker> old;
+        {
+            std::lock_guard lock(workersMutex);
+            old = std::move(lead);
+            lead = std::move(fresh);
+        }
+        old->broken = true;
+        pool().give(std::move(old));
+        return true;
     }
 
     void leadLost()
@@ -404,8 +449,10 @@ struct CopySession::Impl {
         for (int wait = 0;; wait = 0) {
             bool closed = false;
             auto m = worker::receiveMessage(w.fd, w.buffer, wait, closed);
-            if (m)
+            if (m) {
+                w.heard = true;
                 handle(*m);
+            }
             if (closed && !m)
                 return false;
             if (!m)
@@ -460,7 +507,7 @@ struct CopySession::Impl {
                     if (!drainWorker(w, [&](const Message& m) { fromLead(m); })) {
                         if (leadDone)
                             lead->broken = true;
-                        else
+                        else if (!leadReplaced())
                             leadLost();
                     }
                 } else {
@@ -495,6 +542,8 @@ CopySession::CopySession(const Message& job, const std::vector<std::pair<std::st
         s.push(0, done);
         return;
     }
+    s.job = job;
+    s.lead->heard = false;
     s.lead->sendRaw(s.preamble);
     s.lead->send(job);
     s.wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);

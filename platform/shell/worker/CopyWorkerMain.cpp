@@ -113,6 +113,14 @@ public:
         }
     }
     bool gone() const { return m_gone; }
+    // Whether this worker has just joined a job (its credentials came) and has not
+    // said so yet.
+    bool justJoined()
+    {
+        const bool joined = m_joined;
+        m_joined = false;
+        return joined;
+    }
     bool cancelled() const { return m_cancel; }
     void clearCancel() { m_cancel = m_gone; }
 
@@ -120,6 +128,7 @@ private:
     void apply(const Message& m)
     {
         if (m.type() == Msg::Forget) {
+            m_joined = true;
             for (const std::string& server : m_servers)
                 smb::forgetCredentials(server);
             m_servers.clear();
@@ -136,6 +145,7 @@ private:
     std::set<std::string> m_servers;
     bool m_gone = false;
     bool m_cancel = false;
+    bool m_joined = false;
 };
 
 Channel g_channel;
@@ -459,6 +469,10 @@ int main(int argc, char** argv)
             return 0; // idle long enough, or the GUI has gone
         // A cancel meant for earlier work has come before this work.
         g_channel.clearCancel();
+        // The first word to a job that this worker has taken its work: a worker
+        // that ends before it has said so did none of it.
+        if (g_channel.justJoined())
+            g_channel.send(Message(Msg::Progress));
         if (connectionClosedMeanwhile())
             smb::dropConnections();
         if (work->type() == Msg::Job)
