@@ -49,28 +49,28 @@ std::string collisionName(const std::string& name, int n)
     return n <= 1 ? "Copy of " + name : "Copy (" + std::to_string(n) + ") of " + name;
 }
 
+namespace {
+std::string causeText(DWORD error)
+{
+    std::string text = win32::systemMessageText(error);
+    return text.empty() ? "Error " + std::to_string(error) + "." : text;
+}
+
+// A failure of the folder copied into, named by the text the caller gave for it.
+void failOnTarget(CopyResult& result, DWORD error, const AnsiString& target)
+{
+    result.error = error;
+    result.failedItem = target;
+    result.message = "Cannot copy into " + target + ": " + causeText(error);
+}
+} // namespace
+
 AnsiString copyErrorText(const AnsiString& item, DWORD error)
 {
     if (error == ERROR_FILE_INVALID)
         return "Cannot copy " + item + ": it changed while it was being copied.";
-    std::string text = win32::systemMessageText(error);
-    if (text.empty())
-        text = "Error " + std::to_string(error) + ".";
-    return "Cannot copy " + item + ": " + text;
+    return "Cannot copy " + item + ": " + causeText(error);
 }
-
-namespace {
-// A failure of the folder copied into, named by the text the caller gave for it.
-void failOnTarget(CopyResult& result, DWORD error, const AnsiString& target)
-{
-    std::string text = win32::systemMessageText(error);
-    if (text.empty())
-        text = "Error " + std::to_string(error) + ".";
-    result.error = error;
-    result.failedItem = target;
-    result.message = "Cannot copy into " + target + ": " + text;
-}
-} // namespace
 
 void CopyProgress::setCurrent(const AnsiString& name)
 {
