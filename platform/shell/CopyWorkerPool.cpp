@@ -212,13 +212,6 @@ Pool& pool()
     return instance;
 }
 
-void wipe(std::string& s)
-{
-    volatile char* p = s.data();
-    for (std::size_t i = 0; i < s.size(); ++i)
-        p[i] = 0;
-    s.clear();
-}
 
 } // namespace
 
@@ -306,7 +299,7 @@ struct CopySession::Impl {
             bytes = preamble;
         }
         w->sendRaw(bytes);
-        wipe(bytes);
+        smb::wipeSecret(bytes);
         w->heard = false;
         Worker* raw = w.get();
         std::lock_guard lock(workersMutex);
@@ -405,7 +398,7 @@ struct CopySession::Impl {
             bytes = preamble;
         }
         fresh->sendRaw(bytes);
-        wipe(bytes);
+        smb::wipeSecret(bytes);
         fresh->send(job);
         std::unique_ptr<Worker> old;
         {
@@ -563,7 +556,7 @@ CopySession::~CopySession()
         pool().give(std::move(s.lead));
     for (auto& h : s.helpers)
         pool().give(std::move(h));
-    wipe(s.preamble);
+    smb::wipeSecret(s.preamble);
 }
 
 std::optional<WorkerEvent> CopySession::next(int waitMs)
@@ -592,7 +585,7 @@ void CopySession::addCredentials(const std::string& server, const smb::Credentia
     std::string bytes = m.encode();
     std::lock_guard lock(m_impl->mutex);
     m_impl->preamble += bytes;
-    wipe(bytes);
+    smb::wipeSecret(bytes);
 }
 
 void CopySession::abandon()
