@@ -244,6 +244,7 @@ struct CopySession::Impl {
 
     std::atomic<bool> cancelRequested{false};
     std::atomic<bool> abandonRequested{false};
+    std::atomic<bool> routed{false};
     bool cancelSent = false;
     int wake = -1;
     std::thread router;
@@ -540,14 +541,22 @@ CopySession::CopySession(const Message& job, const std::vector<std::pair<std::st
     s.lead->sendRaw(s.preamble);
     s.lead->send(job);
     s.wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    s.router = std::thread([&s] { s.route(); });
+    s.router = std::thread([&s] {
+        s.route();
+        s.routed = true;
+    });
 }
 
 CopySession::~CopySession()
 {
     Impl& s = *m_impl;
     if (s.router.joinable()) {
+        // Workers that do not stop within a few seconds of a cancel are ended.
         cancel();
+        for (int i = 0; i < 500 && !s.routed; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!s.routed)
+            abandon();
         s.router.join();
     }
     if (s.wake >= 0)
