@@ -7,16 +7,10 @@
 # Brings up the test LAN (tests/lan/lanctl) and takes it down again. Needs root.
 # Usage: bench/list_folder.sh [BUILD_DIR] [ROUNDS] [ENTRIES]
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build}
+build=${1:-$(cd "$(dirname "$0")/.." && pwd)/build}
 rounds=${2:-7}
 entries=${3:-20000}
-lanctl="$root/tests/lan/lanctl"
-LANXFER_LAN_ID=$("$lanctl" up)
-export LANXFER_LAN_ID
-runtime=$(mktemp -d) # Qt's runtime folder for the window
-trap '"$lanctl" down >/dev/null 2>&1 || true; rm -rf "$runtime"' EXIT
-"$lanctl" wait 180 >/dev/null
+source "$(dirname "$0")/lan-up.sh"
 docs=$("$lanctl" env | sed -n 's/^LANXFER_LAN_ALPHA_DOCS=//p')
 
 # Files of a few kinds and sizes, a tenth of them folders, names with numbers.

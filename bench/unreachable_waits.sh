@@ -5,13 +5,7 @@
 # (tests/lan/lanctl) and takes it down again. Needs root.
 # Usage: bench/unreachable_waits.sh [BUILD_DIR]
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build}
-lanctl="$root/tests/lan/lanctl"
-LANXFER_LAN_ID=$("$lanctl" up)
-export LANXFER_LAN_ID
-runtime=$(mktemp -d) # Qt's runtime folder for the window
-trap '"$lanctl" down >/dev/null 2>&1 || true; rm -rf "$runtime"' EXIT
-"$lanctl" wait 180 >/dev/null
+build=${1:-$(cd "$(dirname "$0")/.." && pwd)/build}
+source "$(dirname "$0")/lan-up.sh"
 "$lanctl" exec client env QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$runtime" LANXFER_LAN_CTL="$lanctl" \
     "$build/bench/unreachable_waits"

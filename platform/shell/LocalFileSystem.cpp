@@ -19,21 +19,28 @@ namespace {
 
 DWORD lastErrno() { return win32::errnoToWin32(errno, win32::Addressed::ThisMachine); }
 
+// Bytes read, or -1 with `error` set; a read that a signal interrupted is tried again.
+template <typename Read>
+long long readRetrying(Read read, DWORD& error)
+{
+    for (;;) {
+        ssize_t n = read();
+        if (n >= 0)
+            return n;
+        if (errno != EINTR) {
+            error = lastErrno();
+            return -1;
+        }
+    }
+}
+
 class LocalReader final : public FsReader {
 public:
     explicit LocalReader(int fd) : m_fd(fd) {}
     ~LocalReader() override { ::close(m_fd); }
     long long read(char* buffer, std::size_t size, DWORD& error) override
     {
-        for (;;) {
-            ssize_t n = ::read(m_fd, buffer, size);
-            if (n >= 0)
-                return n;
-            if (errno == EINTR)
-                continue;
-            error = lastErrno();
-            return -1;
-        }
+        return readRetrying([&] { return ::read(m_fd, buffer, size); }, error);
     }
 
 private:
@@ -104,15 +111,7 @@ public:
     ~LocalRangeFile() override { close(); }
     long long readAt(char* buffer, std::size_t size, std::uint64_t offset, DWORD& error) override
     {
-        for (;;) {
-            ssize_t n = ::pread(m_fd, buffer, size, off_t(offset));
-            if (n >= 0)
-                return n;
-            if (errno == EINTR)
-                continue;
-            error = lastErrno();
-            return -1;
-        }
+        return readRetrying([&] { return ::pread(m_fd, buffer, size, off_t(offset)); }, error);
     }
     DWORD writeAt(const char* data, std::size_t size, std::uint64_t offset) override
     {
