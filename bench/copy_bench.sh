@@ -5,7 +5,9 @@
 # of the tools turns each round), each figure is the median, and nothing syncs:
 # smbd does not, smbclient does not, so neither does cp here. Dirty pages of one
 # run are written back (sync) before the next starts, outside the timing. Sources
-# are read once beforehand, so every tool starts from a warm page cache.
+# are read once beforehand, so every tool starts from a warm page cache. Each tool
+# removes its copy of the previous round before it writes again, as the peers do,
+# so none of them writes into memory the others get back freed.
 # Needs root.
 #
 # Usage: bench/copy_bench.sh [BUILD_DIR] [WORK…]
@@ -127,7 +129,7 @@ need_big() {
     [[ -f "$work/big.bin" ]] && return
     head -c $((big_mib << 20)) /dev/urandom >"$work/big.bin"
 }
-up_ours() { rm -rf "$docs/up$1"; ours "$bench" copy "$work/big.bin" "$unc\\up$1"; }
+up_ours() { rm -rf "$docs"/up*; ours "$bench" copy "$work/big.bin" "$unc\\up$1"; }
 up_peer() { rm -f "$docs/big-peer.bin"; timed smbc "put $work/big.bin big-peer.bin"; }
 up_cp() { rm -rf "$work/cp"; mkdir "$work/cp"; timed cp "$work/big.bin" "$work/cp/"; }
 bench_upload() {
@@ -153,7 +155,7 @@ bench_download() {
 }
 
 # ---- many small files --------------------------------------------------------
-tree_ours() { rm -rf "$docs/tree$1"; ours "$bench" copy "$work/src/tree" "$unc\\tree$1"; }
+tree_ours() { rm -rf "$docs"/tree*; ours "$bench" copy "$work/src/tree" "$unc\\tree$1"; }
 tree_peer() {
     rm -rf "$docs/peer"
     timed smbc "prompt OFF; recurse ON; mkdir peer; cd peer; lcd $work/src; mput tree"
@@ -170,7 +172,7 @@ bench_tree() {
 }
 
 drop_ours() {
-    rm -rf "$docs/drop$1"
+    rm -rf "$docs"/drop*
     mkdir "$docs/drop$1"
     ours "$bench" drop "$unc\\drop$1" "$work"/drops/*
 }
