@@ -6,7 +6,8 @@
 //   copy_bench drop <target folder> <file>…     files dropped from the file manager onto
 //                                              the lower view showing <target folder>:
 //                                              the real handler, CopyFileA and the
-//                                              view's re-read after every file
+//                                              view's re-read after every file (one
+//                                              read, when nothing looks in between)
 //
 // Prints the seconds the copy took: from the call to its return, the start of the
 // copy helpers and their logons included, the program's own start-up not.
@@ -69,7 +70,13 @@ int dropFiles(const char* target, const std::vector<std::string>& files)
     bool handled = false;
     const auto start = std::chrono::steady_clock::now();
     Form1->HandleShellFileDrop(msg, handled);
+    // The view's re-read, which comes before the window paints again.
+    const int shown = Form1->ShellListView1->ItemCount();
     const double seconds = since(start);
+    if (shown < int(files.size())) {
+        std::fprintf(stderr, "the view shows %d items after %zu files were dropped\n", shown, files.size());
+        return 1;
+    }
     if (!handled) {
         std::fprintf(stderr, "the drop was not handled\n");
         return 1;

@@ -86,6 +86,10 @@ AnsiString CopyProgress::current() const
 
 // ---- copying one file ------------------------------------------------------
 
+namespace {
+constexpr std::uint64_t kLookFirstFrom = 1u << 20;
+} // namespace
+
 DWORD commitTemporary(FileSystem& fs, const FsPath& temporary, const FsPath& target)
 {
     return fs.renameNoReplace(temporary, target);
@@ -284,10 +288,16 @@ DWORD copyOneFile(FileSystem& sourceFs, const FsPath& source, FileSystem& target
         return ERROR_ACCESS_DENIED; // what the system answers for a folder
     if (!st.regular)
         return ERROR_ACCESS_DENIED; // a pipe or device would block or never end
-    FsStat existing;
-    DWORD e = targetFs.stat(target, existing);
-    if (e == 0 && (failIfExists || existing.directory))
-        return ERROR_FILE_EXISTS;
+    // A name that is taken ends the copy before any data moves; for a small file
+    // the commit's own look at the name, which a copy that must not replace needs
+    // anyway, comes soon enough.
+    DWORD e = 0;
+    if (!failIfExists || st.size >= kLookFirstFrom) {
+        FsStat existing;
+        e = targetFs.stat(target, existing);
+        if (e == 0 && (failIfExists || existing.directory))
+            return ERROR_FILE_EXISTS;
+    }
     FsPath temporary;
     if ((e = copyToTemporary(sourceFs, source, st, targetFs, target.parent(), temporary, blockSize, {}, dispatcher)))
         return e;

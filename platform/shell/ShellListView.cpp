@@ -108,7 +108,7 @@ protected:
         case Qt::Key_F2: {
             // The name, whichever column of the report holds the current cell.
             const QModelIndex current = static_cast<QAbstractItemView*>(watched)->currentIndex();
-            view->editItemName(current.isValid() ? current.row() : view->firstSelectedIndex());
+            view->editItemName(current.isValid() ? view->indexNow(current.row()) : view->firstSelectedIndex());
             return true;
         }
         default:
@@ -278,10 +278,19 @@ TShellListView::TShellListView(TComponent* AOwner)
             return index >= 0 && ItemSelected(index);
         });
         QObject::connect(view, &QAbstractItemView::doubleClicked, m_stack, [this](const QModelIndex& index) {
-            const int row = index.row();
+            if (index.row() < 0 || index.row() >= int(m_folders.size()))
+                return;
             // Not while the view is still inside its own mouse handling: the model
-            // is about to be filled anew.
-            QTimer::singleShot(0, m_stack, [this, row] { CallHandler([this, row] { openItem(row); }); });
+            // is about to be filled anew. The item clicked is opened wherever a
+            // re-read has put it by then.
+            const shell::ShellItem clicked = m_folders[std::size_t(index.row())]->item();
+            QTimer::singleShot(0, m_stack, [this, clicked] {
+                CallHandler([this, &clicked] {
+                    const int now = indexOf(clicked);
+                    if (now >= 0)
+                        openItem(now);
+                });
+            });
         });
         QObject::connect(view, &QWidget::customContextMenuRequested, m_stack,
                          [this, view](const QPoint& pos) { showContextMenu(view, pos); });
@@ -316,6 +325,7 @@ TShellListView::~TShellListView() = default;
 
 TShellFolder* TShellListView::Folders(int index) const
 {
+    readPending();
     if (index < 0 || index >= int(m_folders.size()))
         return nullptr;
     return m_folders[size_t(index)].get();
@@ -348,21 +358,53 @@ TListItem* TShellListView::Selected() const { return m_items->Item(firstSelected
 
 QAbstractItemView* TShellListView::activeView() const
 {
+    readPending();
+    return shownView();
+}
+
+QAbstractItemView* TShellListView::shownView() const
+{
     return m_viewStyle == vsReport ? static_cast<QAbstractItemView*>(m_reportView)
                                    : static_cast<QAbstractItemView*>(m_listView);
 }
 
-QWidget* TShellListView::focusWidget() const { return activeView(); }
+QWidget* TShellListView::focusWidget() const { return shownView(); }
 
-int TShellListView::GetItemAt(int X, int Y) const
+int TShellListView::rowAt(int X, int Y) const
 {
-    QAbstractItemView* view = activeView();
+    QAbstractItemView* view = shownView();
     QWidget* viewport = view->viewport();
     const QPoint at = viewport->mapFrom(m_stack, QPoint(X, Y));
     if (!viewport->rect().contains(at))
         return -1;
     const QModelIndex index = view->indexAt(at);
     return index.isValid() ? index.row() : -1;
+}
+
+int TShellListView::GetItemAt(int X, int Y) const
+{
+    return indexNow(rowAt(X, Y));
+}
+
+int TShellListView::indexNow(int shownRow) const
+{
+    if (shownRow < 0 || !m_readPending)
+        return shownRow;
+    if (shownRow >= int(m_folders.size()))
+        return -1;
+    const shell::ShellItem shown = m_folders[std::size_t(shownRow)]->item(); // the re-read replaces it
+    return indexOf(shown);
+}
+
+int TShellListView::indexOf(const shell::ShellItem& wanted) const
+{
+    readPending();
+    for (std::size_t i = 0; i < m_folders.size(); ++i) {
+        const shell::ShellItem& item = m_folders[i]->item();
+        if (item.kind == wanted.kind && item.path == wanted.path)
+            return int(i);
+    }
+    return -1;
 }
 
 void TShellListView::SetRoot(const AnsiString& root)
@@ -394,8 +436,17 @@ void TShellListView::showFolder(const shell::ShellItem& folder)
 
 void TShellListView::Refresh()
 {
-    if (m_rootFolder)
-        fill();
+    if (!m_rootFolder || m_readPending)
+        return;
+    m_readPending = true;
+    // Before the window paints again.
+    QTimer::singleShot(0, m_stack, [this] { CallHandler([this] { readPending(); }); });
+}
+
+void TShellListView::readPending() const
+{
+    if (m_readPending)
+        const_cast<TShellListView*>(this)->fill(); // a re-read owed to whoever looks
 }
 
 void TShellListView::Back()
@@ -407,6 +458,7 @@ void TShellListView::Back()
 
 void TShellListView::fill()
 {
+    m_readPending = false;
     HourGlass wait;
     std::vector<shell::ShellItem> items;
     shell::listFolder(m_rootFolder->item(), items);
@@ -449,7 +501,7 @@ void TShellListView::SetViewStyle(TViewStyle style)
             resetColumns();
         return;
     }
-    const bool hadFocus = activeView()->hasFocus();
+    const bool hadFocus = shownView()->hasFocus();
     m_viewStyle = style;
     if (style == vsReport) {
         // The list views select only the name column; the report selects whole rows.
@@ -487,9 +539,9 @@ void TShellListView::SetViewStyle(TViewStyle style)
         m_listView->setResizeMode(QListView::Adjust);
         m_listView->setDragEnabled(false);
     }
-    m_stack->setCurrentWidget(activeView());
+    m_stack->setCurrentWidget(shownView());
     if (hadFocus)
-        activeView()->setFocus(Qt::OtherFocusReason);
+        shownView()->setFocus(Qt::OtherFocusReason);
 }
 
 void TShellListView::SetObjectTypes(TShellObjectTypes types)

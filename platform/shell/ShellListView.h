@@ -4,6 +4,11 @@
 // navigates by itself (double click or Enter opens, Backspace goes up, F5 re-reads),
 // renames items in place and offers a small context menu; it never follows changes
 // on disk by itself.
+//
+// A re-read (Refresh) is done when someone next looks: the window about to paint,
+// or a caller asking for the items. Re-reads that nobody sees in between, as when
+// files are copied in one by one and the view is refreshed after each, are read
+// once. Until then the rows stay as shown, and a point is looked up among them.
 
 #include "platform/shell/ShellNamespace.h"
 #include "platform/vcl/Controls.h"
@@ -74,16 +79,19 @@ public:
     void SetRoot(const AnsiString& root);
     // The folder shown now; navigation replaces it and leaves Root() alone.
     TShellFolder* RootFolder() const { return m_rootFolder.get(); }
-    int FolderCount() const { return int(m_folders.size()); }
+    int FolderCount() const { readPending(); return int(m_folders.size()); }
     TShellFolder* Folders(int index) const;
 
-    TListItems* Items() const { return m_items.get(); }
-    int ItemCount() const { return int(m_listItems.size()); }
+    TListItems* Items() const { readPending(); return m_items.get(); }
+    int ItemCount() const { readPending(); return int(m_listItems.size()); }
     bool ItemSelected(int index) const;
     int SelCount() const;
     // The first selected item, or null.
     TListItem* Selected() const;
     // The index of the item under a point in the view's client coordinates, or -1.
+    // With a re-read put off, the point is looked up among the rows as shown (what
+    // the user pointed at): a point on no row is -1 with nothing read; an item
+    // there is read afresh and its index is where it is now (-1 if it has gone).
     int GetItemAt(int X, int Y) const;
 
     TViewStyle ViewStyle() const { return m_viewStyle; }
@@ -99,7 +107,8 @@ public:
     bool HideSelection() const { return m_hideSelection; }
     void SetHideSelection(bool hide);
 
-    // Lists the folder shown afresh and stays on it.
+    // Lists the folder shown afresh and stays on it (when someone next looks, see
+    // above).
     void Refresh();
     // Shows the parent folder of the one shown; nothing at the desktop.
     void Back();
@@ -123,8 +132,8 @@ public:
     // The item view of the current style (a list or the report table), for the
     // platform's drag tracking and for tests.
     QAbstractItemView* activeView() const;
-    QListView* listView() const { return m_listView; }
-    QTreeView* reportView() const { return m_reportView; }
+    QListView* listView() const { readPending(); return m_listView; }
+    QTreeView* reportView() const { readPending(); return m_reportView; }
 
     void ReadProperty(const FormProperty& property, FormReader& reader) override;
     void Loaded() override;
@@ -139,6 +148,14 @@ private:
 
     void showFolder(const shell::ShellItem& folder);
     void fill();
+    // Does the re-read that was put off, if any.
+    void readPending() const;
+    QAbstractItemView* shownView() const;
+    // The row under a point among the rows as shown.
+    int rowAt(int X, int Y) const;
+    // Where the item shown at a row, or the item, is once a re-read put off is done.
+    int indexNow(int shownRow) const;
+    int indexOf(const shell::ShellItem& item) const;
     void resetColumns();
     void applySelectionLook();
     void applyEditTriggers();
@@ -165,4 +182,5 @@ private:
     Confirmation m_confirm;
     FileOpener m_openFile;
     int m_editorsOpen = 0;
+    bool m_readPending = false;
 };

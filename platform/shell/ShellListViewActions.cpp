@@ -109,7 +109,7 @@ std::unique_ptr<QMenu> TShellListView::contextMenuFor(int index)
 void TShellListView::showContextMenu(QAbstractItemView* view, const QPoint& pos)
 {
     const QModelIndex at = view->indexAt(pos);
-    const int index = at.isValid() ? at.row() : -1;
+    const int index = indexNow(at.isValid() ? at.row() : -1);
     if (index >= 0 && !ItemSelected(index)) {
         view->setCurrentIndex(m_model->index(index, 0));
         m_selection->select(m_model->index(index, 0),

@@ -5,6 +5,7 @@
 
 #include <QMimeData>
 #include <QTest>
+#include <QTreeView>
 #include <QUrl>
 
 namespace {
@@ -140,34 +141,41 @@ TEST_F(ShellFileDrop, AnEmptyDropIsReleasedAndHandled)
 }
 
 
-// Each file is a step of its own: the view is read again after it, the drop point
-// is looked at again before the next one, and the folder found for the first file
-// stays the target where the point now lies on a file. The point is the empty row
-// below the view's three items: after the first copy that row holds an item.
-TEST_F(ShellFileDrop, EachFileIsFollowedByAReadAndTheTargetOutlivesAFileUnderThePoint)
+// Each file is a step of its own: the drop point is looked at again before the
+// next one, among the rows as shown (what the user let go over), and the view is
+// read again after it, before anyone sees the rows. The point is the empty row
+// below the view's three items.
+TEST_F(ShellFileDrop, EachFileGoesWhereThePointWasAndTheViewIsReadAfterwards)
 {
-    createFiles(here, {{"b.txt", "b"}, {"c.txt", "c"}});
-    const QPoint first = pointOn(Form1->ShellListView1, "sub");
-    const int row = pointOn(Form1->ShellListView1, "file.txt").y() - first.y();
+    TShellListView* view = Form1->ShellListView1;
+    createFiles(here, {{"b.txt", "b"}, {"c.txt", "c"}, {"d.txt", "d"}});
+    const QPoint first = pointOn(view, "sub");
+    const int row = pointOn(view, "file.txt").y() - first.y();
     const QPoint fourthRow(first.x(), first.y() + 3 * row);
     ASSERT_GT(row, 0);
-    ASSERT_EQ(Form1->ShellListView1->GetItemAt(fourthRow.x(), fourthRow.y()), -1);
-    const std::vector<QString> files = {here.filePath(QStringLiteral("b.txt")), here.filePath(QStringLiteral("c.txt"))};
+    ASSERT_EQ(view->GetItemAt(fourthRow.x(), fourthRow.y()), -1);
 
-    // After b.txt the fourth row is taken.txt, a file: c.txt still goes where b.txt went.
-    EXPECT_TRUE(drop(files, fourthRow));
+    // Folders made meanwhile would fill the fourth row once read: the files still
+    // go where the user dropped them, into the folder shown.
+    createFiles(share, {{"a1/", ""}, {"a2/", ""}, {"a3/", ""}});
+    EXPECT_TRUE(drop({here.filePath(QStringLiteral("b.txt")), here.filePath(QStringLiteral("c.txt"))}, fourthRow));
     EXPECT_EQ(contentOf(share.filePath(QStringLiteral("b.txt"))), "b");
     EXPECT_EQ(contentOf(share.filePath(QStringLiteral("c.txt"))), "c");
+    // The view has been read again: before the window paints, the model shows them.
+    QCoreApplication::processEvents();
+    QStringList shown;
+    for (int r = 0; r < view->reportView()->model()->rowCount(); ++r)
+        shown << view->reportView()->model()->index(r, 0).data().toString();
+    EXPECT_EQ(shown.join(u' ').toStdString(), "a1 a2 a3 sub b.txt c.txt file.txt taken.txt");
 
-    // Folders made meanwhile show with the read after b.txt, and the fourth row is
-    // then a folder: c.txt goes into it.
-    QFile::remove(share.filePath(QStringLiteral("b.txt")));
-    QFile::remove(share.filePath(QStringLiteral("c.txt")));
-    Form1->ShellListView1->Refresh();
-    createFiles(share, {{"a1/", ""}, {"a2/", ""}, {"a3/", ""}});
-    EXPECT_TRUE(drop(files, fourthRow));
-    EXPECT_EQ(contentOf(share.filePath(QStringLiteral("b.txt"))), "b");
-    EXPECT_EQ(contentOf(share.filePath(QStringLiteral("sub/c.txt"))), "c");
+    // A drop onto an item goes into that item, wherever a re-read not yet done puts
+    // it: here a new folder takes the row "sub" was shown in.
+    const QPoint onSub = pointOn(view, "sub");
+    createFiles(share, {{"a4/", ""}});
+    view->Refresh();
+    EXPECT_TRUE(drop({here.filePath(QStringLiteral("d.txt"))}, onSub));
+    EXPECT_EQ(contentOf(share.filePath(QStringLiteral("sub/d.txt"))), "d");
+    EXPECT_GE(indexOf(view, "a4"), 0) << "a caller reads the folder afresh";
     EXPECT_TRUE(takeRecordedBoxes().empty());
 }
 
