@@ -346,17 +346,36 @@ struct CopySession::Impl {
         }
     }
 
+    // The next task that waits for a worker, to one that is free now.
+    void assignQueued()
+    {
+        if (queued.empty())
+            return;
+        Message next = queued.front();
+        queued.pop_front();
+        assign(next);
+    }
+
+    // A failed task ends the job: the tasks still waiting for a worker are not
+    // started (the lead stops at the first failure it hears of).
+    void dropQueued()
+    {
+        while (!queued.empty()) {
+            answerTask(queued.front(), ERROR_CANCELLED);
+            queued.pop_front();
+        }
+    }
+
     void fromHelper(std::size_t index, Worker& h, const Message& m)
     {
         if (m.type() == Msg::TaskDone) {
             h.task.reset();
             if (!lead->broken)
                 lead->send(m);
-            if (!queued.empty()) {
-                Message next = queued.front();
-                queued.pop_front();
-                assign(next);
-            }
+            if (m.number(1))
+                dropQueued();
+            else
+                assignQueued();
         } else if (m.type() == Msg::NeedCredentials) {
             push(index, m);
         }
@@ -378,7 +397,11 @@ struct CopySession::Impl {
             h.task.reset();
             if (!lead->broken)
                 lead->send(done);
+            dropQueued();
+            return;
         }
+        // An idle one: another takes its place for what waits.
+        assignQueued();
     }
 
     // A lead that ended before it took the job (one from the pool that was
@@ -430,10 +453,7 @@ struct CopySession::Impl {
         for (auto& h : helpers)
             if (h->task)
                 h->send(Message(Msg::Cancel));
-        while (!queued.empty()) {
-            answerTask(queued.front(), ERROR_CANCELLED);
-            queued.pop_front();
-        }
+        dropQueued();
     }
 
     // Reads everything a worker has sent; false when its channel has closed.
@@ -469,6 +489,14 @@ struct CopySession::Impl {
             }
             if (cancelRequested && !cancelSent)
                 sendCancels();
+            // A worker that a message could not reach has gone, though its end of
+            // the channel may not have been seen closing: the lead's result, or a
+            // helper's task, is answered for now.
+            for (std::size_t i = 0; i < helpers.size(); ++i) // helperLost may start another
+                if (helpers[i]->broken && helpers[i]->task)
+                    helperLost(*helpers[i]);
+            if (lead->broken && !leadDone && !leadReplaced())
+                leadLost();
             const bool helpersBusy = std::any_of(helpers.begin(), helpers.end(),
                                                  [](const auto& h) { return !h->broken && h->task; });
             if (leadDone && !helpersBusy && queued.empty())

@@ -543,9 +543,9 @@ DWORD CopyJob::copyFolderInto(Context& c, const FsPath& source, const FsStat& st
         if (std::find(chain.begin(), chain.end(), id) != chain.end() || c.made.count(id))
             return fail(c, ERROR_CANT_RESOLVE_FILENAME, source);
         chain.push_back(id);
-    } else if (source.parts.size() > std::size_t(kMaxDepth)) {
-        return fail(c, ERROR_CANT_RESOLVE_FILENAME, source); // no identity to see a loop by
     }
+    if ((!known || source.smb) && source.parts.size() > std::size_t(kMaxDepth))
+        return fail(c, ERROR_CANT_RESOLVE_FILENAME, source); // no identity to see a loop by
     m_progress.setCurrent(source.text());
 
     const std::string name = source.name();
@@ -566,8 +566,9 @@ DWORD CopyJob::copyFolderInto(Context& c, const FsPath& source, const FsStat& st
     }
     if (e)
         return fail(c, e, source);
+    // Only a source on the same file system can lead into what this copy makes.
     std::pair<std::uint64_t, std::uint64_t> madeId;
-    if (targetFs.identity(destination, madeId))
+    if (&sourceFs == &targetFs && targetFs.identity(destination, madeId))
         c.made.insert(madeId);
     if (!merged)
         noteFreshFolder(destination);

@@ -91,8 +91,8 @@ public:
     // The modification time of a folder, or of a file that is closed.
     virtual DWORD setFolderTimes(const FsPath& path, std::int64_t sec, long nsec) = 0;
     virtual DWORD openRange(const FsPath&, bool /*write*/, std::unique_ptr<FsRangeFile>&) { return ERROR_NOT_SUPPORTED; }
-    // The identity of a local folder (device, inode), to see loops through linked
-    // folders, which a copy follows.
+    // The identity of a folder (device and inode here, the server's file number
+    // on a share), to see loops through linked folders, which a copy follows.
     virtual bool identity(const FsPath&, std::pair<std::uint64_t, std::uint64_t>&) { return false; }
 };
 
@@ -206,7 +206,8 @@ private:
                          std::vector<std::pair<std::uint64_t, std::uint64_t>>& chain);
     void measure(Context& c, const FsPath& source, const FsStat& st, int depth,
                  std::vector<std::pair<std::uint64_t, std::uint64_t>>& chain);
-    // Folders nested deeper than this, where no identity shows a loop, are one.
+    // Folders nested deeper than this, where no identity shows a loop, are one; so
+    // are they on a share, where a server may number items by their paths.
     static constexpr int kMaxDepth = 256;
     DWORD fail(Context& c, DWORD error, const FsPath& item);
 

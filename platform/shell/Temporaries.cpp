@@ -12,6 +12,7 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include <unistd.h>
 
@@ -156,7 +157,13 @@ bool isStaleTemporary(const std::string& name)
 
 void removeTemporary(FileSystem& fs, const FsPath& temporary)
 {
-    const DWORD e = fs.removeFile(temporary);
+    DWORD e = fs.removeFile(temporary);
+    // A writer that has just died may still hold it open on the server for a
+    // moment, until the server sees that connection close.
+    for (int i = 0; i < 10 && e == ERROR_SHARING_VIOLATION; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        e = fs.removeFile(temporary);
+    }
     if (e == 0 || e == ERROR_FILE_NOT_FOUND)
         return;
     std::lock_guard lock(state().mutex);

@@ -170,6 +170,8 @@ SmbStat smbStat(const QString& unc)
     result.isDir = S_ISDIR(st.st_mode);
     result.size = result.isDir ? 0 : int64_t(st.st_size);
     result.mtime = int64_t(st.st_mtime);
+    result.device = uint64_t(st.st_dev);
+    result.inode = uint64_t(st.st_ino);
     return result;
 }
 

@@ -69,6 +69,10 @@ struct SmbStat {
     bool isDir = false;
     int64_t size = 0;
     int64_t mtime = 0; // seconds since the epoch
+    // Which item it is: the share (as libsmbclient numbers it) and the server's
+    // file number for it, the same for every path that leads to the item.
+    uint64_t device = 0;
+    uint64_t inode = 0;
 };
 SmbStat smbStat(const QString& unc);
 

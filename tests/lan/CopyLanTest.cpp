@@ -320,6 +320,24 @@ TEST_F(LanCopy, FileAndFolderGoToTheShareAndComeBackUnchanged)
     EXPECT_TRUE(takeRecordedBoxes().empty());
 }
 
+// A link on the server that leads back up the folder being copied: the server
+// follows it, so the copy would go round, folder in folder, as deep as paths go.
+// It ends at the link, naming it, with what came before it copied.
+TEST_F(LanCopy, ALinkOnTheShareThatLeadsBackUpEndsTheCopyThere)
+{
+    writeAll(m_server + QStringLiteral("/loop/inner/a.txt"), "a");
+    ASSERT_EQ(::symlink("..", (m_server + QStringLiteral("/loop/inner/up")).toUtf8().constData()), 0);
+    QDir().mkpath(local(QStringLiteral("back")));
+    EXPECT_NE(shellCopy(ansi(m_unc + QStringLiteral("\\loop")), win(local(QStringLiteral("back")))), 0);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_CANT_RESOLVE_FILENAME));
+    EXPECT_EQ(readAll(local(QStringLiteral("back/loop/inner/a.txt"))), QByteArray("a"));
+    EXPECT_FALSE(QFileInfo::exists(local(QStringLiteral("back/loop/inner/up"))));
+    const auto boxes = takeRecordedBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find(ansi(m_unc + QStringLiteral("\\loop\\inner\\up"))), std::string::npos)
+        << boxes[0].text;
+}
+
 TEST_F(LanCopy, ClashesOnTheShareGetNewNamesAndCopyFileNeverReplaces)
 {
     writeAll(m_server + QStringLiteral("/report.txt"), "on the server");
@@ -679,8 +697,11 @@ TEST_F(LanCopy, AWorkerLostInTheMiddleFailsTheCopyAndLeavesNoFileUnderItsName)
         const AnsiString target = ansi(m_unc + (lead ? QStringLiteral("\\lead") : QStringLiteral("\\writer")));
         FaultAt kill([&] { return temporarySize(folder) >= (8 << 20) && shell::copyWorkerPids().size() >= 2; },
                      [&] {
-                         const std::vector<pid_t> pids = shell::copyWorkerPids(); // the lead first
-                         ::kill(pids[lead ? 0 : 1], SIGKILL);
+                         // The lead first; the writers all, since one alone may be
+                         // between two ranges, which others then take.
+                         const std::vector<pid_t> pids = shell::copyWorkerPids();
+                         for (std::size_t i = lead ? 0 : 1; i < (lead ? 1 : pids.size()); ++i)
+                             ::kill(pids[i], SIGKILL);
                      });
         EXPECT_NE(shellCopy(win(local(QStringLiteral("big.bin"))), target), 0);
         EXPECT_EQ(GetLastError(), DWORD(ERROR_UNEXP_NET_ERR));

@@ -278,6 +278,15 @@ public:
         out = std::move(file);
         return 0;
     }
+    bool identity(const FsPath& path, std::pair<std::uint64_t, std::uint64_t>& id) override
+    {
+        const smb::SmbStat st = smb::smbStat(uncOf(path));
+        if (st.error || !st.inode)
+            return false;
+        // Apart from every local (device, inode): the two never name one item.
+        id = {st.device | (std::uint64_t(1) << 63), st.inode};
+        return true;
+    }
     DWORD setFolderTimes(const FsPath& path, std::int64_t sec, long nsec) override
     {
         const std::string url = path.url();
