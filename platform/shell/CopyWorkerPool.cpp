@@ -48,7 +48,8 @@ struct Worker {
     bool heard = false;   // it has spoken since it joined the job
     std::optional<std::uint64_t> task; // the task it is doing
     std::optional<Message> taskMessage;
-    Clock::time_point idleSince;
+    bool worked = false; // it was given work while lent out
+    Clock::time_point idleSince = Clock::now(); // its own idle time runs from here
 
     bool send(const Message& m)
     {
@@ -166,7 +167,11 @@ public:
         m_lent.erase(std::remove(m_lent.begin(), m_lent.end(), w->pid), m_lent.end());
         if (w->broken || w->task)
             return; // ended by its destructor
-        w->idleSince = Clock::now();
+        // One that was started or taken for a job but never given work has been
+        // counting its idle time all along.
+        if (w->worked)
+            w->idleSince = Clock::now();
+        w->worked = false;
         w->buffer.clear();
         m_idle.push_back(std::move(w));
     }
@@ -213,6 +218,44 @@ Pool& pool()
 }
 
 
+// How many helpers a job will keep busy, as far as its sources tell before it
+// starts: a local file one (a large one one per range, up to what the job may
+// have), a folder or a file on a share all of them. CopyFileA hands out only the
+// ranges of a large file. These are started at once, beside the lead, rather
+// than one by one as its tasks come.
+std::size_t helpersWanted(const Message& job, std::size_t maxHelpers)
+{
+    const bool copyFile = worker::JobMode(job.number(0)) == worker::JobMode::CopyFile;
+    const std::size_t offered = std::min<std::size_t>(maxHelpers, job.number(5));
+    const std::unique_ptr<FileSystem> local = makeLocalFileSystem();
+    std::size_t wanted = 0;
+    for (std::size_t i = 7; i < job.count() && wanted < offered; ++i) {
+        FsPath path;
+        FsStat st;
+        if (parseWin32Path(job.text(i), path) != 0 || path.smb || local->stat(path, st) != 0 || !st.regular)
+            return copyFile ? 0 : offered;
+        if (st.size >= worker::kSplitFrom)
+            wanted += std::size_t((st.size + worker::kRangeSize - 1) / worker::kRangeSize);
+        else if (!copyFile)
+            wanted += 1;
+    }
+    return std::min(wanted, offered);
+}
+
+// The share a job's helpers work on: the target's, else the first source's on
+// the network.
+std::string shareOf(const Message& job)
+{
+    for (std::size_t i = 6; i < job.count(); ++i) {
+        FsPath path;
+        if (parseWin32Path(job.text(i), path) == 0 && path.smb && !path.share.empty()) {
+            path.parts.clear();
+            return path.encode();
+        }
+    }
+    return {};
+}
+
 } // namespace
 
 std::size_t copyWorkerCount()
@@ -234,6 +277,8 @@ struct CopySession::Impl {
     std::mutex workersMutex; // guards the vector; the router alone adds to it
     std::vector<std::unique_ptr<Worker>> helpers;
     std::size_t maxHelpers = 0;
+    std::size_t startEarly = 0; // helpers still to start before the lead asks
+    std::string aheadShare;     // the share they log on to meanwhile (encoded), if any
 
     std::mutex mutex; // guards what follows
     std::condition_variable changed;
@@ -288,6 +333,12 @@ struct CopySession::Impl {
         for (auto& h : helpers)
             if (!h->broken && !h->task)
                 return h.get();
+        return addHelper(error);
+    }
+
+    // Another worker for the job, while it may have more.
+    Worker* addHelper(DWORD& error)
+    {
         if (std::size_t(std::count_if(helpers.begin(), helpers.end(), [](const auto& h) { return !h->broken; })) >=
             maxHelpers)
             return nullptr;
@@ -318,6 +369,7 @@ struct CopySession::Impl {
         if (Worker* h = freeHelper(error)) {
             h->task = task.number(0);
             h->taskMessage = task;
+            h->worked = true;
             if (!h->send(task)) {
                 h->task.reset();
                 assign(task);
@@ -423,6 +475,7 @@ struct CopySession::Impl {
         }
         fresh->sendRaw(bytes);
         smb::wipeSecret(bytes);
+        fresh->worked = true;
         fresh->send(job);
         std::unique_ptr<Worker> old;
         {
@@ -497,6 +550,15 @@ struct CopySession::Impl {
                     helperLost(*helpers[i]);
             if (lead->broken && !leadDone && !leadReplaced())
                 leadLost();
+            // Helpers the job will want are started one a turn, so that the lead
+            // is heard between them; their start overlaps the lead's.
+            if (startEarly > 0) {
+                DWORD error = 0;
+                Worker* h = cancelRequested ? nullptr : addHelper(error);
+                if (h && !aheadShare.empty())
+                    h->send(Message(Msg::Connect).add(aheadShare));
+                startEarly = h ? startEarly - 1 : 0;
+            }
             const bool helpersBusy = std::any_of(helpers.begin(), helpers.end(),
                                                  [](const auto& h) { return !h->broken && h->task; });
             if (leadDone && !helpersBusy && queued.empty())
@@ -514,7 +576,7 @@ struct CopySession::Impl {
                     fds.push_back({h->fd, POLLIN, 0});
                     who.push_back(h.get());
                 }
-            if (::poll(fds.data(), nfds_t(fds.size()), 200) < 0 && errno != EINTR)
+            if (::poll(fds.data(), nfds_t(fds.size()), startEarly ? 0 : 200) < 0 && errno != EINTR)
                 break;
             for (std::size_t i = 0; i < fds.size(); ++i) {
                 if (!fds[i].revents)
@@ -566,8 +628,11 @@ CopySession::CopySession(const Message& job, const std::vector<std::pair<std::st
     }
     s.job = job;
     s.lead->heard = false;
+    s.lead->worked = true;
     s.lead->sendRaw(s.preamble);
     s.lead->send(job);
+    s.startEarly = helpersWanted(job, s.maxHelpers);
+    s.aheadShare = shareOf(job);
     s.wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     s.router = std::thread([&s] {
         s.route();

@@ -652,6 +652,8 @@ TEST_F(LanCopy, WorkersAreReusedHoldOnlyTheirChannelAndEndWhenIdle)
     ASSERT_EQ(shellCopy(win(local(QStringLiteral("a.txt"))), ansi(m_unc)), 0) << GetLastError();
     const std::vector<pid_t> first = shell::copyWorkerPids();
     ASSERT_FALSE(first.empty());
+    // One small file: its lead and the one helper that takes the file, no more.
+    EXPECT_EQ(first.size(), 2u);
     for (int i = 0; i < 5; ++i) {
         const AnsiString target = ansi(m_unc + QStringLiteral("\\b%1.txt").arg(i));
         EXPECT_TRUE(CopyFileA(win(local(QStringLiteral("a.txt"))).c_str(), target.c_str(), TRUE)) << GetLastError();
@@ -676,6 +678,7 @@ TEST_F(LanCopy, WorkersAreReusedHoldOnlyTheirChannelAndEndWhenIdle)
     // The next copy starts a worker afresh.
     EXPECT_TRUE(CopyFileA(win(local(QStringLiteral("a.txt"))).c_str(), ansi(m_unc + QStringLiteral("\\c.txt")).c_str(),
                           TRUE)) << GetLastError();
+    EXPECT_EQ(shell::copyWorkerPids().size(), 1u) << "a plain file copy of a small file started a helper";
     shell::setCopyWorkerIdleTimeout(30000);
     EXPECT_TRUE(takeRecordedBoxes().empty());
 }

@@ -41,10 +41,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Files from this size on go by ranges over several connections; smaller ones
-// whole, one to a worker.
-constexpr std::uint64_t kSplitFrom = 32u << 20;
-constexpr std::uint64_t kRangeSize = 8u << 20;
 // Requests of a range: with many connections in flight at once, smaller ones keep
 // as much on the wire and far less in each worker's memory.
 constexpr std::size_t kRangeBlock = 1u << 20;
@@ -149,6 +145,8 @@ private:
 };
 
 Channel g_channel;
+// Set while this worker logs on ahead of its work: no one is asked then.
+bool g_connectingAhead = false;
 
 // The lead's side of the tasks: files and ranges go to the GUI, which passes
 // them on to free workers; at most a few per worker are on their way at once.
@@ -406,6 +404,21 @@ void runTask(const Message& task, FileSystem& local, FileSystem& smbFs)
     g_channel.send(done);
 }
 
+// Logs on to a share while this worker waits for its first task, so that the
+// connection (the server starts a process for each) is there when the task
+// comes. A share that wants credentials nobody has given yet is left for the
+// task, which asks.
+void connectAhead(const Message& m, FileSystem& smbFs)
+{
+    const std::optional<FsPath> share = FsPath::decode(m.text(0));
+    if (!share || !share->smb || share->share.empty())
+        return;
+    g_connectingAhead = true;
+    FsStat st;
+    smbFs.stat(*share, st);
+    g_connectingAhead = false;
+}
+
 // Whether a connection kept from earlier work has been closed by its server (a
 // server restarted, say): an idle SMB connection has nothing to read, so a
 // socket that is readable or hung up is one libsmbclient would fail on.
@@ -450,6 +463,8 @@ int main(int argc, char** argv)
 
     // A server that wants a logon: the GUI asks its user.
     smb::setCredentialPrompt([](const std::string& server, const std::string& share) -> std::optional<smb::Credentials> {
+        if (g_connectingAhead)
+            return std::nullopt;
         Message ask(Msg::NeedCredentials);
         ask.add(server).add(share);
         g_channel.send(ask);
@@ -464,9 +479,15 @@ int main(int argc, char** argv)
     auto local = makeLocalFileSystem();
     auto smbFs = makeSmbFileSystem();
     for (;;) {
-        std::optional<Message> work = g_channel.take({Msg::Job, Msg::Task}, idleMs);
+        std::optional<Message> work = g_channel.take({Msg::Job, Msg::Task, Msg::Connect}, idleMs);
         if (!work)
             return 0; // idle long enough, or the GUI has gone
+        if (work->type() == Msg::Connect) {
+            if (connectionClosedMeanwhile())
+                smb::dropConnections();
+            connectAhead(*work, *smbFs);
+            continue;
+        }
         // A cancel meant for earlier work has come before this work.
         g_channel.clearCancel();
         // The first word to a job that this worker has taken its work: a worker

@@ -19,6 +19,11 @@ namespace shell::worker {
 
 constexpr int kChannelFd = 3;
 
+// Files from this size on go by ranges of kRangeSize over several connections;
+// smaller ones whole, one to a worker.
+constexpr std::uint64_t kSplitFrom = 32u << 20;
+constexpr std::uint64_t kRangeSize = 8u << 20;
+
 enum class Msg : char {
     // to the worker
     Job = 'J',         // mode, collision, createTarget, failIfExists, blockSize, helpers, target, sources…
@@ -27,6 +32,8 @@ enum class Msg : char {
     NoCredentials = 'N',
     Cancel = 'X',
     Answer = 'A',      // 1 = yes
+    Connect = 'W',     // share (Location::encode): log on to it now, asking nothing,
+                       // for the work that is about to come
     // from the worker
     Progress = 'P',    // bytesDone, bytesTotal, filesDone, filesTotal, current
     Question = 'Q',    // target that would be replaced
