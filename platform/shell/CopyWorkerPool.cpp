@@ -326,6 +326,19 @@ struct CopySession::Impl {
         lead->send(done);
     }
 
+    // A worker joins the job: it forgets earlier credentials and gets the job's.
+    void join(Worker& w)
+    {
+        std::string bytes;
+        {
+            std::lock_guard lock(mutex);
+            bytes = preamble;
+        }
+        w.sendRaw(bytes);
+        smb::wipeSecret(bytes);
+        w.heard = false;
+    }
+
     // A free worker for a task: one that has nothing to do, or a new one while
     // the job may have more.
     Worker* freeHelper(DWORD& error)
@@ -345,14 +358,7 @@ struct CopySession::Impl {
         std::unique_ptr<Worker> w = pool().take(error);
         if (!w)
             return nullptr;
-        std::string bytes;
-        {
-            std::lock_guard lock(mutex);
-            bytes = preamble;
-        }
-        w->sendRaw(bytes);
-        smb::wipeSecret(bytes);
-        w->heard = false;
+        join(*w);
         Worker* raw = w.get();
         std::lock_guard lock(workersMutex);
         helpers.push_back(std::move(w));
@@ -467,14 +473,7 @@ struct CopySession::Impl {
         std::unique_ptr<Worker> fresh = pool().take(error);
         if (!fresh)
             return false;
-        fresh->heard = false;
-        std::string bytes;
-        {
-            std::lock_guard lock(mutex);
-            bytes = preamble;
-        }
-        fresh->sendRaw(bytes);
-        smb::wipeSecret(bytes);
+        join(*fresh);
         fresh->worked = true;
         fresh->send(job);
         std::unique_ptr<Worker> old;
@@ -627,9 +626,8 @@ CopySession::CopySession(const Message& job, const std::vector<std::pair<std::st
         return;
     }
     s.job = job;
-    s.lead->heard = false;
+    s.join(*s.lead);
     s.lead->worked = true;
-    s.lead->sendRaw(s.preamble);
     s.lead->send(job);
     s.startEarly = helpersWanted(job, s.maxHelpers);
     s.aheadShare = shareOf(job);
