@@ -292,6 +292,7 @@ struct CopySession::Impl {
     std::atomic<bool> routed{false};
     bool cancelSent = false;
     int wake = -1;
+    int arrived = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK); // readable while events wait
     std::thread router;
 
     // Router-thread state.
@@ -317,6 +318,8 @@ struct CopySession::Impl {
             doneQueued = true;
         events.push_back({worker, m});
         changed.notify_all();
+        const std::uint64_t one = 1;
+        [[maybe_unused]] ssize_t r = ::write(arrived, &one, sizeof one);
     }
 
     void answerTask(const Message& task, DWORD error)
@@ -652,6 +655,8 @@ CopySession::~CopySession()
     }
     if (s.wake >= 0)
         ::close(s.wake);
+    if (s.arrived >= 0)
+        ::close(s.arrived);
     if (s.lead)
         pool().give(std::move(s.lead));
     for (auto& h : s.helpers)
@@ -671,6 +676,8 @@ std::optional<WorkerEvent> CopySession::next(int waitMs)
     s.events.pop_front();
     return e;
 }
+
+int CopySession::eventDescriptor() const { return m_impl->arrived; }
 
 void CopySession::reply(std::size_t worker, const Message& message)
 {

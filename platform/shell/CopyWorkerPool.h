@@ -49,6 +49,9 @@ public:
     // The next event, waiting at most waitMs; nothing after Done. When the lead
     // ends before its result, a Done with ERROR_UNEXP_NET_ERR stands in for it.
     std::optional<WorkerEvent> next(int waitMs);
+    // A descriptor that turns readable when an event comes, for an event loop
+    // to wait on (it reads the descriptor empty, then takes the events).
+    int eventDescriptor() const;
     void reply(std::size_t worker, const worker::Message& message);
     // Credentials the user gave during the job, for the workers that join later.
     void addCredentials(const std::string& server, const smb::Credentials& credentials);

@@ -19,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <algorithm>
@@ -73,6 +74,8 @@ public:
     // waitMs for news; true once the job is over.
     virtual bool poll(int waitMs) = 0;
     virtual CopyResult result() = 0;
+    // A descriptor that turns readable when there is news for poll, or -1.
+    virtual int newsDescriptor() const { return -1; }
 };
 
 class ThreadRunner final : public Runner {
@@ -214,6 +217,7 @@ public:
         return m_done;
     }
     CopyResult result() override { return m_result; }
+    int newsDescriptor() const override { return m_session->eventDescriptor(); }
 
 private:
     // Whatever a job that the user cancelled ran into on its way out (a lost
@@ -337,7 +341,7 @@ CopyResult runModal(Runner& runner, HWND hwnd, bool showProgress)
         // A cancel is honoured within about a second, also when the work waits on
         // a network that has gone.
         QElapsedTimer sinceCancel;
-        QObject::connect(&poller, &QTimer::timeout, &loop, [&] {
+        auto serve = [&] {
             if (polling)
                 return; // a question box is open and runs its own loop
             polling = true;
@@ -349,8 +353,20 @@ CopyResult runModal(Runner& runner, HWND hwnd, bool showProgress)
             }
             if (finished)
                 loop.quit();
-        });
+        };
+        QObject::connect(&poller, &QTimer::timeout, &loop, serve);
         poller.start();
+        // News is served as it comes, not at the next tick: the end of a short
+        // copy would otherwise wait up to a tick.
+        std::unique_ptr<QSocketNotifier> news;
+        if (const int fd = runner.newsDescriptor(); fd >= 0) {
+            news = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+            QObject::connect(news.get(), &QSocketNotifier::activated, &loop, [fd, &serve] {
+                std::uint64_t count;
+                [[maybe_unused]] ssize_t r = ::read(fd, &count, sizeof count);
+                serve();
+            });
+        }
         QTimer delay;
         delay.setSingleShot(true);
         QObject::connect(&delay, &QTimer::timeout, &loop, [&] { loop.quit(); });
