@@ -33,10 +33,13 @@ using Clock = std::chrono::steady_clock;
 using worker::Message;
 using worker::Msg;
 
-// Measured on one LAN with Samba 4.17 (bench/copy_bench.sh tree): 10 000 small
-// files went up in 4.9 s over 8 workers, 2.6 s over 12 and 2.3 s over 16, where
-// smbclient's mput took 7 s; the large files' speed hardly changes between them,
-// and 16 workers hold under 100 MiB while a 4 GiB file moves.
+// Measured on one LAN with Samba 4.17 (bench/copy_bench.sh upload download tree,
+// medians of 3 rounds, twice, helpers started beside the lead): 10 000 small
+// files went up in 2.6-2.7 s over 12 workers, 2.1 s over 16 and 2.6 s over 24,
+// where smbclient's mput took 6.4-6.6 s; 1 GiB went up in 0.44 s over 12 or 16
+// and 0.50 s over 24, and came down in 0.34-0.36 s over any of them. 16
+// workers and the GUI hold 80 MiB while a 4 GiB file goes up, 95 MiB while it
+// comes down (bench/copy_bench.sh memory).
 constexpr std::size_t kDefaultWorkers = 16;
 
 struct Worker {
