@@ -17,6 +17,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/eventfd.h>
@@ -225,11 +226,15 @@ Pool& pool()
 // starts: a local file one (a large one one per range, up to what the job may
 // have), a folder or a file on a share all of them. CopyFileA hands out only the
 // ranges of a large file. These are started at once, beside the lead, rather
-// than one by one as its tasks come.
+// than one by one as its tasks come; but no more than there are processors
+// beside the lead's, as a start that waits for a processor delays the lead's.
 std::size_t helpersWanted(const Message& job, std::size_t maxHelpers)
 {
     const bool copyFile = worker::JobMode(job.number(0)) == worker::JobMode::CopyFile;
-    const std::size_t offered = std::min<std::size_t>(maxHelpers, job.number(5));
+    cpu_set_t cpus;
+    const std::size_t processors = ::sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? std::size_t(CPU_COUNT(&cpus)) : 1;
+    const std::size_t offered =
+        std::min({maxHelpers, std::size_t(job.number(5)), std::max<std::size_t>(processors, 2) - 1});
     const std::unique_ptr<FileSystem> local = makeLocalFileSystem();
     std::size_t wanted = 0;
     for (std::size_t i = 7; i < job.count() && wanted < offered; ++i) {

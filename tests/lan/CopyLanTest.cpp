@@ -29,6 +29,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -680,6 +681,21 @@ TEST_F(LanCopy, WorkersAreReusedHoldOnlyTheirChannelAndEndWhenIdle)
                           TRUE)) << GetLastError();
     EXPECT_EQ(shell::copyWorkerPids().size(), 1u) << "a plain file copy of a small file started a helper";
     shell::setCopyWorkerIdleTimeout(30000);
+
+    // A folder may want every helper, but no more start before its work than
+    // there are processors beside the lead's: on two, one.
+    cpu_set_t all, two;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+    CPU_ZERO(&two);
+    for (int cpu = 0; cpu < CPU_SETSIZE && CPU_COUNT(&two) < 2; ++cpu)
+        if (CPU_ISSET(cpu, &all))
+            CPU_SET(cpu, &two);
+    ASSERT_EQ(::sched_setaffinity(0, sizeof two, &two), 0);
+    writeAll(local(QStringLiteral("one/a.txt")), "a");
+    EXPECT_EQ(shellCopy(win(local(QStringLiteral("one"))), ansi(m_unc)), 0) << GetLastError();
+    ::sched_setaffinity(0, sizeof all, &all);
+    EXPECT_EQ(shell::copyWorkerPids().size(), 2u); // the lead and one helper
+    EXPECT_EQ(readAll(m_server + QStringLiteral("/one/a.txt")), QByteArray("a"));
     EXPECT_TRUE(takeRecordedBoxes().empty());
 }
 
