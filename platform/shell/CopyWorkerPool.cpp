@@ -1,6 +1,7 @@
 #include "platform/shell/CopyWorkerPool.h"
 
 #include "platform/shell/ShellFileOperation.h"
+#include "platform/smb/SmbCredentials.h"
 
 #include "platform/vcl/System.h"
 #include "platform/win32/Win32.h"
@@ -291,7 +292,9 @@ struct CopySession::Impl {
     std::mutex mutex; // guards what follows
     std::condition_variable changed;
     std::deque<WorkerEvent> events;
-    std::string preamble; // Forget and Credentials, as sent to each worker that joins
+    // The servers whose remembered credentials each worker that joins gets. The
+    // passwords stay in the credential store: one copy in this process.
+    std::vector<std::string> servers;
     bool doneQueued = false;
     bool over = false;
 
@@ -337,16 +340,25 @@ struct CopySession::Impl {
         lead->send(done);
     }
 
-    // A worker joins the job: it forgets earlier credentials and gets the job's.
+    // A worker joins the job: it forgets earlier credentials and gets the job's,
+    // as the store holds them now.
     void join(Worker& w)
     {
-        std::string bytes;
+        std::vector<std::string> names;
         {
             std::lock_guard lock(mutex);
-            bytes = preamble;
+            names = servers;
         }
-        w.sendRaw(bytes);
-        smb::wipeSecret(bytes);
+        w.send(Message(Msg::Forget));
+        for (const std::string& server : names) {
+            std::optional<Message> m; // wipes what it holds when it goes
+            smb::useRememberedCredentials(server, [&](const smb::Credentials& c) {
+                m.emplace(Msg::Credentials);
+                m->add(server).add(c.user).add(c.domain).add(c.password);
+            });
+            if (m)
+                w.send(*m);
+        }
         w.heard = false;
     }
 
@@ -619,14 +631,11 @@ struct CopySession::Impl {
     }
 };
 
-CopySession::CopySession(const Message& job, const std::vector<std::pair<std::string, smb::Credentials>>& credentials)
-    : m_impl(std::make_unique<Impl>())
+CopySession::CopySession(const Message& job, std::vector<std::string> servers) : m_impl(std::make_unique<Impl>())
 {
     Impl& s = *m_impl;
     s.maxHelpers = copyWorkerCount() - 1;
-    s.preamble = Message(Msg::Forget).encode();
-    for (const auto& [server, c] : credentials)
-        addCredentials(server, c);
+    s.servers = std::move(servers);
     DWORD error = 0;
     s.lead = pool().take(error);
     if (!s.lead) {
@@ -669,7 +678,6 @@ CopySession::~CopySession()
         pool().give(std::move(s.lead));
     for (auto& h : s.helpers)
         pool().give(std::move(h));
-    smb::wipeSecret(s.preamble);
 }
 
 std::optional<WorkerEvent> CopySession::next(int waitMs)
@@ -693,14 +701,11 @@ void CopySession::reply(std::size_t worker, const Message& message)
         w->send(message);
 }
 
-void CopySession::addCredentials(const std::string& server, const smb::Credentials& c)
+void CopySession::addServer(const std::string& server)
 {
-    Message m(Msg::Credentials);
-    m.add(server).add(c.user).add(c.domain).add(c.password);
-    std::string bytes = m.encode();
     std::lock_guard lock(m_impl->mutex);
-    m_impl->preamble += bytes;
-    smb::wipeSecret(bytes);
+    if (std::find(m_impl->servers.begin(), m_impl->servers.end(), server) == m_impl->servers.end())
+        m_impl->servers.push_back(server);
 }
 
 void CopySession::abandon()

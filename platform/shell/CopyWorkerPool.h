@@ -7,7 +7,6 @@
 // at most a pool's worth at once.
 
 #include "platform/shell/worker/CopyWorkerProtocol.h"
-#include "platform/smb/SmbCredentials.h"
 
 #include <memory>
 #include <optional>
@@ -39,8 +38,9 @@ struct WorkerEvent {
 class CopySession final {
 public:
     // Sends `job` to a lead worker; every worker that joins the job first gets
-    // `credentials`. The job may name up to copyWorkerCount() - 1 helpers.
-    CopySession(const worker::Message& job, const std::vector<std::pair<std::string, smb::Credentials>>& credentials);
+    // what the credential store remembers for `servers` at that moment. The job
+    // may name up to copyWorkerCount() - 1 helpers.
+    CopySession(const worker::Message& job, std::vector<std::string> servers);
     // Cancels a job that is not over and waits for its workers.
     ~CopySession();
     CopySession(const CopySession&) = delete;
@@ -53,8 +53,9 @@ public:
     // to wait on (it reads the descriptor empty, then takes the events).
     int eventDescriptor() const;
     void reply(std::size_t worker, const worker::Message& message);
-    // Credentials the user gave during the job, for the workers that join later.
-    void addCredentials(const std::string& server, const smb::Credentials& credentials);
+    // A server whose credentials the user gave during the job, for the workers
+    // that join later.
+    void addServer(const std::string& server);
     void cancel();
     // Ends the job's workers at once (they are killed); no Done comes.
     void abandon();

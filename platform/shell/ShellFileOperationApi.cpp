@@ -169,10 +169,6 @@ public:
     {
         std::vector<AnsiString> texts = params.sources;
         texts.push_back(params.target);
-        std::vector<std::pair<std::string, smb::Credentials>> known;
-        for (const std::string& server : serversOf(texts))
-            if (auto c = smb::rememberedCredentials(server))
-                known.emplace_back(server, std::move(*c)); // moved: its text stays where it is
         worker::Message job(worker::Msg::Job);
         job.add(std::uint64_t(mode))
             .add(std::uint64_t(params.collision))
@@ -183,9 +179,7 @@ public:
             .add(params.target);
         for (const AnsiString& s : params.sources)
             job.add(s);
-        m_session = std::make_unique<CopySession>(job, known);
-        for (auto& [server, c] : known)
-            std::fill(c.password.begin(), c.password.end(), '\0');
+        m_session = std::make_unique<CopySession>(job, serversOf(texts));
     }
     CopyProgress& progress() override { return m_progress; }
     void abandon() override
@@ -262,8 +256,7 @@ private:
                 m_answered[server].clear();
                 if (auto c = smb::promptForCredentials(server, m.text(1))) {
                     smb::rememberCredentials(server, std::move(*c));
-                    smb::useRememberedCredentials(
-                        server, [&](const smb::Credentials& known) { m_session->addCredentials(server, known); });
+                    m_session->addServer(server);
                     m_prompted.insert(server);
                     answered = true;
                 } else {

@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <map>
+#include <mutex>
 
 namespace smb {
 
@@ -22,6 +23,13 @@ std::map<std::string, Entry>& remembered()
 {
     static std::map<std::string, Entry> store;
     return store;
+}
+
+// The copy workers' router thread reads the store beside the GUI thread.
+std::recursive_mutex& storeMutex()
+{
+    static std::recursive_mutex mutex;
+    return mutex;
 }
 
 std::uint64_t nextVersion()
@@ -61,6 +69,7 @@ std::optional<Credentials> promptForCredentials(const std::string& server, const
 
 bool useRememberedCredentials(const std::string& server, const std::function<void(const Credentials&)>& use)
 {
+    std::lock_guard lock(storeMutex());
     auto it = remembered().find(win32::serverKey(server));
     if (it == remembered().end())
         return false;
@@ -68,23 +77,16 @@ bool useRememberedCredentials(const std::string& server, const std::function<voi
     return true;
 }
 
-std::optional<Credentials> rememberedCredentials(const std::string& server)
-{
-    std::optional<Credentials> copy;
-    useRememberedCredentials(server, [&](const Credentials& c) {
-        copy = Credentials{c.user, c.domain, secretText(c.password)};
-    });
-    return copy;
-}
-
 std::uint64_t credentialsVersion(const std::string& server)
 {
+    std::lock_guard lock(storeMutex());
     auto it = remembered().find(win32::serverKey(server));
     return it == remembered().end() ? 0 : it->second.version;
 }
 
 void rememberCredentials(const std::string& server, Credentials credentials)
 {
+    std::lock_guard lock(storeMutex());
     forgetCredentials(server);
     Entry& entry = remembered()[win32::serverKey(server)];
     entry.credentials.user = std::move(credentials.user);
@@ -98,6 +100,7 @@ void rememberCredentials(const std::string& server, Credentials credentials)
 
 void forgetCredentials(const std::string& server)
 {
+    std::lock_guard lock(storeMutex());
     auto it = remembered().find(win32::serverKey(server));
     if (it == remembered().end())
         return;

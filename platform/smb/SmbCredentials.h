@@ -39,8 +39,6 @@ std::optional<Credentials> promptForCredentials(const std::string& server, const
 // What is remembered for a server (names compared without regard to case), lent
 // to `use` for the call only; false when nothing is.
 bool useRememberedCredentials(const std::string& server, const std::function<void(const Credentials&)>& use);
-// A copy of it, for a process that passes it on at once (the copy worker).
-std::optional<Credentials> rememberedCredentials(const std::string& server);
 // Changes whenever what is remembered for the server changes; 0 while nothing is.
 std::uint64_t credentialsVersion(const std::string& server);
 // Takes the credentials over (the password is moved, not copied).

@@ -921,6 +921,25 @@ TEST_F(LanCopy, ATypedPasswordIsHeldOnceAndWipedWhenForgotten)
     typist.stop();
     smb::setCredentialPrompt({});
     EXPECT_EQ(copiesInMemory(secret), std::make_pair(1, 0)) << "(UTF-8, UTF-16) copies while remembered";
+
+    // While a job that knows it runs (here asking whether to replace the file),
+    // the store's copy is still the only one: workers get it from there.
+    std::optional<std::pair<int, int>> duringJob;
+    {
+        ScopedMessageBoxes presenter([&](const AnsiString&, const AnsiString& caption, UINT) {
+            if (caption == "Confirm File Replace")
+                duringJob = copiesInMemory(secret);
+            return 7; // No
+        });
+        const std::string from = win(local(QStringLiteral("secret.txt"))) + '\0', to = target + '\0';
+        SHFILEOPSTRUCTA op{};
+        op.wFunc = FO_COPY;
+        op.pFrom = from.c_str();
+        op.pTo = to.c_str();
+        SHFileOperationA(&op);
+    }
+    ASSERT_TRUE(duringJob) << "the copy did not ask";
+    EXPECT_EQ(*duringJob, std::make_pair(1, 0)) << "(UTF-8, UTF-16) copies while a job runs";
     smb::forgetCredentials("BRAVO");
     EXPECT_EQ(copiesInMemory(secret), std::make_pair(0, 0)) << "(UTF-8, UTF-16) copies once forgotten";
 
