@@ -63,21 +63,6 @@ struct Worker {
             broken = true;
         return !broken;
     }
-    bool sendRaw(const std::string& bytes)
-    {
-        std::lock_guard lock(sending);
-        std::size_t at = 0;
-        while (!broken && at < bytes.size()) {
-            ssize_t n = ::send(fd, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                broken = true;
-            else
-                at += std::size_t(n);
-        }
-        return !broken;
-    }
     // Ends the process: its channel closes, so it leaves its work and exits; one
     // that does not within a second is killed.
     ~Worker()

@@ -148,6 +148,8 @@ TEST_F(ShellFileDrop, AnEmptyDropIsReleasedAndHandled)
 TEST_F(ShellFileDrop, EachFileGoesWhereThePointWasAndTheViewIsReadAfterwards)
 {
     TShellListView* view = Form1->ShellListView1;
+    // The rows as the window paints them, taken without asking the view.
+    const QAbstractItemModel* painted = view->reportView()->model();
     createFiles(here, {{"b.txt", "b"}, {"c.txt", "c"}, {"d.txt", "d"}});
     const QPoint first = pointOn(view, "sub");
     const int row = pointOn(view, "file.txt").y() - first.y();
@@ -164,8 +166,8 @@ TEST_F(ShellFileDrop, EachFileGoesWhereThePointWasAndTheViewIsReadAfterwards)
     // The view has been read again: before the window paints, the model shows them.
     QCoreApplication::processEvents();
     QStringList shown;
-    for (int r = 0; r < view->reportView()->model()->rowCount(); ++r)
-        shown << view->reportView()->model()->index(r, 0).data().toString();
+    for (int r = 0; r < painted->rowCount(); ++r)
+        shown << painted->index(r, 0).data().toString();
     EXPECT_EQ(shown.join(u' ').toStdString(), "a1 a2 a3 sub b.txt c.txt file.txt taken.txt");
 
     // A drop onto an item goes into that item, wherever a re-read not yet done puts
