@@ -31,13 +31,15 @@ app=$!
 caption="岫禾局域网文件传输   泊川岫禾软件工作室"
 window=""
 for _ in $(seq 150); do
-  window=$(xdotool search --name "岫禾" 2>/dev/null | head -n1 || true)
+  # Under load Xvfb now and then never serves one new connection: a query that
+  # hangs is given up and asked again on a fresh one.
+  window=$(timeout 5 xdotool search --name "岫禾" 2>/dev/null | head -n1 || true)
   [ -n "$window" ] && break
   kill -0 "$app" 2>/dev/null || { cat "$work/app.log"; echo "FAIL: the program ended before its window appeared"; exit 1; }
   sleep 0.1
 done
 [ -n "$window" ] || { echo "FAIL: no window appeared"; exit 1; }
-name=$(xdotool getwindowname "$window")
+name=$(timeout 10 xdotool getwindowname "$window")
 if [ "$name" != "$caption" ]; then
   echo "FAIL: caption is '$name'"
   exit 1

@@ -16,7 +16,9 @@ start_display() {
 wait_for_window() {
   local window="" _
   for _ in $(seq "${2:-150}"); do
-    window=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1 || true)
+    # Under load Xvfb now and then never serves one new connection: a query
+    # that hangs is given up and asked again on a fresh one.
+    window=$(timeout 5 xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1 || true)
     [ -n "$window" ] && { echo "$window"; return 0; }
     sleep 0.1
   done
